@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace declsift::source {
+
+// A byte offset into the file contents, 0 up to and including the file size.
+using Offset = std::int64_t;
+inline constexpr Offset kNoPosition = -1;
+
+// A line directive entry: from `offset` on, lines are counted from `line`
+// in `fileName`; `column` is 0 when the directive gave none.
+struct LineDirective {
+  Offset offset = 0;
+  std::string fileName;
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+};
+
+// File name, line and column after line directives; line 0 or column 0
+// mean that there is none.
+struct ReportedPosition {
+  std::string fileName;
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+};
+
+// Line starts and line directives of one file, filled by the scanner as it
+// goes. Every lookup is a binary search over ascending offsets.
+class PositionTable {
+ public:
+  PositionTable(std::string fileName, Offset size);
+
+  const std::string& fileName() const { return fileName_; }
+  Offset size() const { return size_; }
+
+  // Records the line that begins at `offset` (just after a line feed); an
+  // offset at the end of the file opens no line.
+  void addLineStart(Offset offset);
+
+  // Adds a directive unless it would not apply: entries stay strictly
+  // ascending and must lie before the end of the file.
+  void addDirective(LineDirective directive);
+
+  std::int64_t physicalLine(Offset offset) const;
+  std::int64_t physicalColumn(Offset offset) const;
+
+  ReportedPosition reportedPosition(Offset offset) const;
+  std::int64_t reportedLine(Offset offset) const;
+  // The file name in effect at `offset`: the last directive's, else the path.
+  const std::string& reportedFileName(Offset offset) const;
+
+  const std::vector<Offset>& lineStarts() const { return lineStarts_; }
+
+ private:
+  // The directive in effect at `offset`, or nullptr.
+  const LineDirective* directiveAt(Offset offset) const;
+  std::int64_t lineIndex(Offset offset) const;
+
+  std::string fileName_;
+  Offset size_;
+  std::vector<Offset> lineStarts_;
+  std::vector<LineDirective> directives_;
+};
+
+// "file:line:column", leaving out what is absent; "-" when nothing remains.
+std::string positionText(const ReportedPosition& position);
+
+}  // namespace declsift::source

@@ -1,0 +1,68 @@
+#include "tools/declsift/read_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/declsift/errno_text.h"
+
+namespace declsift::tool {
+namespace {
+
+FileContents failure(const char* operation, const std::string& path, int number) {
+  FileContents result;
+  result.failure = std::string(operation) + " " + path + ": " + errnoText(number);
+  return result;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { ::close(fd_); }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+FileContents readWholeFile(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failure("open", path, errno);
+  FileDescriptor file(fd);
+
+  // The size is only a hint for the first allocation: the file is read to
+  // its end whatever it is, so files that grow or report no size still work.
+  struct stat info {};
+  std::size_t capacity = 64 * 1024;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    capacity = static_cast<std::size_t>(info.st_size) + 1;
+  }
+
+  FileContents result;
+  std::string& bytes = result.bytes;
+  bytes.resize(capacity);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    ssize_t count = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return failure("read", path, errno);
+    }
+    if (count == 0) break;
+    used += static_cast<std::size_t>(count);
+  }
+  bytes.resize(used);
+  result.ok = true;
+  return result;
+}
+
+}  // namespace declsift::tool
