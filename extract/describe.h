@@ -1,5 +1,8 @@
 #pragma once
 
+// The library entry point: describes the top-level declarations of one Go
+// source file held in memory. The command-line tool is a thin caller of it.
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,14 +13,20 @@ namespace declsift::extract {
 
 // The outcome of describing one file: the records, or the parse failure.
 struct Description {
-  std::vector<GoDecl> records;
+  // 0 when the file parsed, 3 when it did not (the tool's exit statuses).
+  int exitStatus = 0;
   bool failed = false;
-  std::string failureText;  // the error list text, without "ERR: "
+  // The error list text, without "ERR: ": the first error in position order
+  // and, if there are more, " (and N more errors)".
+  std::string failureText;
+  // In source order, the package record first; empty when the parse failed.
+  std::vector<GoDecl> records;
 };
 
 // Parses `source` as a Go file named `path` (the name used in error
 // positions and as the base of relative line directive names) and
-// describes its top-level declarations.
+// describes its top-level declarations. Thread-compatible: calls on
+// different threads share nothing.
 Description describeSource(std::string_view source, const std::string& path);
 
 }  // namespace declsift::extract
