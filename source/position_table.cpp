@@ -77,7 +77,7 @@ std::string positionText(const ReportedPosition& position) {
       text += std::to_string(position.column);
     }
   }
-  if (text.empty()) text = "-";
+  if (text.empty()) return "-";
   return text;
 }
 

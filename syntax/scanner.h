@@ -26,19 +26,98 @@ struct Token {
 // and line directives in the position table. Comments are returned as
 // tokens; an automatic semicolon after a line's last token comes after
 // every comment that starts later on that line.
+//
+// The scanner looks one character ahead: when a token is returned, the
+// character after it has been read, so an encoding error there is already
+// reported. Go's parser stops at points that depend on this, which fixes how
+// many errors a file reports.
 class Scanner {
  public:
   Scanner(std::string_view source, source::PositionTable& table, ErrorList& errors);
 
+  // After the end of the file, every call returns EndOfFile again.
   Token next();
 
  private:
-  // Implementation state lives in scanner.cpp.
+  static constexpr char32_t kEndOfFile = 0xFFFFFFFF;
+
+  // Moves to the next character, recording a line start after a line feed
+  // and reporting NUL, invalid UTF-8 and a misplaced byte order mark.
+  void advance() {
+    if (ch_ == '\n') startLine();
+    if (readOffset_ >= size_) {
+      offset_ = size_;
+      ch_ = kEndOfFile;
+      return;
+    }
+    offset_ = readOffset_;
+    unsigned char byte = bytes_[readOffset_];
+    if (byte != 0 && byte < 0x80) {
+      ch_ = byte;
+      ++readOffset_;
+      return;
+    }
+    decodeSpecial(byte);
+  }
+  void startLine();
+  void decodeSpecial(unsigned char byte);
+
+  // Moves over the run of bytes, starting at the current character, for
+  // which `plain` holds. `plain` may accept only ASCII bytes other than NUL
+  // and line feed, which need neither decoding, nor checks, nor line starts.
+  template <typename Plain>
+  void skipPlain(Plain plain) {
+    if (ch_ >= 0x80 || !plain(static_cast<unsigned char>(ch_))) return;
+    Offset end = readOffset_;
+    while (end < size_ && plain(bytes_[end])) ++end;
+    offset_ = end - 1;
+    ch_ = bytes_[end - 1];
+    readOffset_ = end;
+    advance();
+  }
+
+  // The byte after the current character, or 0 at the end.
+  unsigned char peekByte() const { return readOffset_ < size_ ? bytes_[readOffset_] : 0; }
+  std::string_view textFrom(Offset start) const {
+    return source_.substr(static_cast<std::size_t>(start),
+                          static_cast<std::size_t>(offset_ - start));
+  }
+  void error(Offset offset, std::string_view message) { errors_.addAlways(offset, message); }
+
+  void skipWhitespace();
+  // `ch`, the token's first character, has been passed.
+  TokenKind scanOperator(Offset start, char32_t ch, bool& insertSemicolon);
+  TokenKind choose(char32_t second, TokenKind ifSecond, TokenKind otherwise);
+  void scanIdentifier();
+  void illegalCharacter(Offset start, char32_t ch);
+
+  // scanner_comments.cpp
+  Token scanComment(Offset start);
+  void readDirective(std::string_view comment, Offset start, Offset applyAt);
+
+  // scanner_numbers.cpp
+  TokenKind scanNumber(Offset start);
+
+  // scanner_literals.cpp
+  void scanString(Offset start);
+  void scanRawString(Offset start);
+  void scanRune(Offset start);
+  bool scanEscape(char32_t quote);
+
   std::string_view source_;
+  const unsigned char* bytes_;
+  Offset size_;
   source::PositionTable& table_;
   ErrorList& errors_;
-  Offset offset_ = 0;
+
+  char32_t ch_ = ' ';    // the current character, or kEndOfFile
+  Offset offset_ = 0;      // where ch_ starts
+  Offset readOffset_ = 0;  // where the character after ch_ starts
+  Offset lineOffset_ = 0;  // where the line holding ch_ starts
   bool insertSemicolon_ = false;
+  // The first line feed of a block comment that ended a line whose last
+  // token asks for a semicolon: the semicolon is returned there next.
+  Offset pendingSemicolon_ = source::kNoPosition;
 };
 
 }  // namespace declsift::syntax

@@ -1,0 +1,270 @@
+#include "syntax/scanner.h"
+
+#include <string>
+
+#include "syntax/scanner_bytes.h"
+#include "syntax/unicode_classes.h"
+
+namespace declsift::syntax {
+namespace {
+
+constexpr std::string_view kNewline = "\n";
+
+constexpr char32_t kLeftDoubleQuotation = 0x201C;
+constexpr char32_t kRightDoubleQuotation = 0x201D;
+
+bool isLetter(char32_t ch) {
+  if (ch < 0x80) return bytes::isIdentifierStart(static_cast<unsigned char>(ch));
+  return isUnicodeLetter(ch);
+}
+
+bool insertsSemicolonAfter(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::Identifier:
+    case TokenKind::Break:
+    case TokenKind::Continue:
+    case TokenKind::Fallthrough:
+    case TokenKind::Return:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+Scanner::Scanner(std::string_view source, source::PositionTable& table, ErrorList& errors)
+    : source_(source),
+      bytes_(reinterpret_cast<const unsigned char*>(source.data())),
+      size_(static_cast<Offset>(source.size())),
+      table_(table),
+      errors_(errors) {
+  advance();
+  // A byte order mark is allowed as the very first character only; it is
+  // no token, but its bytes still count as columns.
+  if (ch_ == kByteOrderMark) advance();
+}
+
+void Scanner::startLine() {
+  lineOffset_ = readOffset_;
+  table_.addLineStart(lineOffset_);
+}
+
+void Scanner::decodeSpecial(unsigned char byte) {
+  if (byte == 0) {
+    error(offset_, "illegal character NUL");
+    ch_ = 0;
+    ++readOffset_;
+    return;
+  }
+  Decoded decoded = decodeUtf8(bytes_ + readOffset_, static_cast<std::size_t>(size_ - readOffset_));
+  if (!decoded.valid) {
+    bool utf16 = offset_ == 0 && size_ >= 2 &&
+                 ((bytes_[0] == 0xFF && bytes_[1] == 0xFE) ||
+                  (bytes_[0] == 0xFE && bytes_[1] == 0xFF));
+    if (utf16) {
+      // Every other byte of UTF-16 text would be an error of its own; one
+      // message says it all, and the rest of the file is skipped.
+      error(offset_, "illegal UTF-8 encoding (got UTF-16)");
+      ch_ = kReplacementCharacter;
+      readOffset_ = size_;
+      return;
+    }
+    error(offset_, "illegal UTF-8 encoding");
+  } else if (decoded.codePoint == kByteOrderMark && offset_ > 0) {
+    error(offset_, "illegal byte order mark");
+  }
+  ch_ = decoded.codePoint;
+  readOffset_ += decoded.width;
+}
+
+void Scanner::skipWhitespace() {
+  for (;;) {
+    skipPlain(bytes::isBlank);
+    if (ch_ != '\n' || insertSemicolon_) return;
+    advance();
+  }
+}
+
+void Scanner::scanIdentifier() {
+  for (;;) {
+    skipPlain(bytes::isIdentifierPart);
+    bool more = ch_ >= 0x80 && (isUnicodeLetter(ch_) || isUnicodeDigit(ch_));
+    if (!more) return;
+    advance();
+  }
+}
+
+TokenKind Scanner::choose(char32_t second, TokenKind ifSecond, TokenKind otherwise) {
+  if (ch_ != second) return otherwise;
+  advance();
+  return ifSecond;
+}
+
+void Scanner::illegalCharacter(Offset start, char32_t ch) {
+  // A misplaced byte order mark was reported when it was read.
+  if (ch == kByteOrderMark) return;
+  if (ch == kLeftDoubleQuotation || ch == kRightDoubleQuotation) {
+    std::string message = "curly quotation mark '";
+    appendUtf8(message, ch);
+    message += "' (use neutral '\"')";
+    error(start, message);
+    return;
+  }
+  error(start, "illegal character " + describeCodePoint(ch));
+}
+
+Token Scanner::next() {
+  if (pendingSemicolon_ != source::kNoPosition) {
+    Token semicolon{TokenKind::Semicolon, pendingSemicolon_, kNewline, 0};
+    pendingSemicolon_ = source::kNoPosition;
+    return semicolon;
+  }
+
+  if (ch_ <= ' ') skipWhitespace();
+  Offset start = offset_;
+  char32_t ch = ch_;
+  Token token;
+  token.offset = start;
+
+  if (ch == kEndOfFile) {
+    if (insertSemicolon_) {
+      insertSemicolon_ = false;
+      return {TokenKind::Semicolon, start, kNewline, 0};
+    }
+    return {TokenKind::EndOfFile, size_, source_.substr(source_.size()), 0};
+  }
+
+  bool insert = false;
+  if (isLetter(ch)) {
+    scanIdentifier();
+    token.kind = keywordOrIdentifier(textFrom(start));
+    insert = insertsSemicolonAfter(token.kind);
+  } else if (bytes::isDecimal(ch) || (ch == '.' && bytes::isDecimal(peekByte()))) {
+    token.kind = scanNumber(start);
+    insert = true;
+  } else {
+    advance();
+    if (ch == '/' && (ch_ == '/' || ch_ == '*')) return scanComment(start);
+    token.kind = scanOperator(start, ch, insert);
+  }
+  token.text = textFrom(start);
+  insertSemicolon_ = insert;
+  return token;
+}
+
+TokenKind Scanner::scanOperator(Offset start, char32_t ch, bool& insert) {
+  // `ch` has been passed; ch_ is the character after it.
+  switch (ch) {
+    case '\n':
+      // Only reached when the line's last token asks for a semicolon.
+      return TokenKind::Semicolon;
+    case '"':
+      insert = true;
+      scanString(start);
+      return TokenKind::String;
+    case '\'':
+      insert = true;
+      scanRune(start);
+      return TokenKind::Char;
+    case '`':
+      insert = true;
+      scanRawString(start);
+      return TokenKind::String;
+    case ':':
+      return choose('=', TokenKind::Define, TokenKind::Colon);
+    case '.':
+      if (ch_ == '.' && peekByte() == '.') {
+        advance();
+        advance();
+        return TokenKind::Ellipsis;
+      }
+      return TokenKind::Period;
+    case ',':
+      return TokenKind::Comma;
+    case ';':
+      return TokenKind::Semicolon;
+    case '(':
+      return TokenKind::LeftParen;
+    case ')':
+      insert = true;
+      return TokenKind::RightParen;
+    case '[':
+      return TokenKind::LeftBracket;
+    case ']':
+      insert = true;
+      return TokenKind::RightBracket;
+    case '{':
+      return TokenKind::LeftBrace;
+    case '}':
+      insert = true;
+      return TokenKind::RightBrace;
+    case '~':
+      return TokenKind::Tilde;
+    case '+':
+      if (ch_ == '+') {
+        advance();
+        insert = true;
+        return TokenKind::Inc;
+      }
+      return choose('=', TokenKind::AddAssign, TokenKind::Add);
+    case '-':
+      if (ch_ == '-') {
+        advance();
+        insert = true;
+        return TokenKind::Dec;
+      }
+      return choose('=', TokenKind::SubAssign, TokenKind::Sub);
+    case '*':
+      return choose('=', TokenKind::MulAssign, TokenKind::Mul);
+    case '/':
+      return choose('=', TokenKind::QuoAssign, TokenKind::Quo);
+    case '%':
+      return choose('=', TokenKind::RemAssign, TokenKind::Rem);
+    case '^':
+      return choose('=', TokenKind::XorAssign, TokenKind::Xor);
+    case '=':
+      return choose('=', TokenKind::Equal, TokenKind::Assign);
+    case '!':
+      return choose('=', TokenKind::NotEqual, TokenKind::Not);
+    case '<':
+      if (ch_ == '-') {
+        advance();
+        return TokenKind::Arrow;
+      }
+      if (ch_ == '<') {
+        advance();
+        return choose('=', TokenKind::ShlAssign, TokenKind::Shl);
+      }
+      return choose('=', TokenKind::LessEqual, TokenKind::Less);
+    case '>':
+      if (ch_ == '>') {
+        advance();
+        return choose('=', TokenKind::ShrAssign, TokenKind::Shr);
+      }
+      return choose('=', TokenKind::GreaterEqual, TokenKind::Greater);
+    case '&':
+      if (ch_ == '^') {
+        advance();
+        return choose('=', TokenKind::AndNotAssign, TokenKind::AndNot);
+      }
+      if (ch_ == '&') {
+        advance();
+        return TokenKind::LogicalAnd;
+      }
+      return choose('=', TokenKind::AndAssign, TokenKind::And);
+    case '|':
+      if (ch_ == '|') {
+        advance();
+        return TokenKind::LogicalOr;
+      }
+      return choose('=', TokenKind::OrAssign, TokenKind::Or);
+    default:
+      illegalCharacter(start, ch);
+      // An illegal character leaves the semicolon rule as it was.
+      insert = insertSemicolon_;
+      return TokenKind::Illegal;
+  }
+}
+
+}  // namespace declsift::syntax

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Byte classes for the scanner's inner loops: one table lookup per byte.
+namespace declsift::syntax::bytes {
+
+enum Class : std::uint8_t {
+  kBlank = 1 << 0,           // space, tab, carriage return
+  kIdentifierStart = 1 << 1, // ASCII letter or '_'
+  kDecimal = 1 << 2,
+  kHex = 1 << 3,
+  // Bytes that a loop may pass without a look at them: ASCII other than NUL
+  // and line feed, less what the loop stops at.
+  kPlainInLineComment = 1 << 4,   // all of them
+  kPlainInBlockComment = 1 << 5,  // but '*'
+  kPlainInString = 1 << 6,        // but '"' and '\\'
+  kPlainInRawString = 1 << 7,     // but '`'
+};
+
+constexpr std::array<std::uint8_t, 256> makeClasses() {
+  std::array<std::uint8_t, 256> classes{};
+  for (int b = 1; b < 0x80; ++b) {
+    if (b == '\n') continue;
+    std::uint8_t c = kPlainInLineComment | kPlainInBlockComment | kPlainInString |
+                     kPlainInRawString;
+    if (b == '*') c &= ~kPlainInBlockComment;
+    if (b == '"' || b == '\\') c &= ~kPlainInString;
+    if (b == '`') c &= ~kPlainInRawString;
+    if (b == ' ' || b == '\t' || b == '\r') c |= kBlank;
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_') c |= kIdentifierStart;
+    if (b >= '0' && b <= '9') c |= kDecimal | kHex;
+    if ((b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F')) c |= kHex;
+    classes[static_cast<std::size_t>(b)] = c;
+  }
+  return classes;
+}
+
+inline constexpr std::array<std::uint8_t, 256> kClasses = makeClasses();
+
+constexpr bool has(unsigned char byte, std::uint8_t cls) { return (kClasses[byte] & cls) != 0; }
+
+constexpr bool isBlank(unsigned char b) { return has(b, kBlank); }
+constexpr bool isIdentifierStart(unsigned char b) { return has(b, kIdentifierStart); }
+constexpr bool isIdentifierPart(unsigned char b) { return has(b, kIdentifierStart | kDecimal); }
+constexpr bool isPlainInLineComment(unsigned char b) { return has(b, kPlainInLineComment); }
+constexpr bool isPlainInBlockComment(unsigned char b) { return has(b, kPlainInBlockComment); }
+constexpr bool isPlainInString(unsigned char b) { return has(b, kPlainInString); }
+constexpr bool isPlainInRawString(unsigned char b) { return has(b, kPlainInRawString); }
+
+// Character tests: `ch` may be any code point or the end-of-file marker.
+constexpr bool isDecimal(char32_t ch) { return ch >= '0' && ch <= '9'; }
+constexpr bool isHex(char32_t ch) { return ch < 0x80 && has(static_cast<unsigned char>(ch), kHex); }
+
+}  // namespace declsift::syntax::bytes
