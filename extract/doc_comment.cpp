@@ -1,0 +1,132 @@
+#include "extract/doc_comment.h"
+
+#include <algorithm>
+
+#include "syntax/parser.h"
+
+namespace declsift::extract {
+
+namespace {
+
+const std::string kNoDocumentation;
+
+}  // namespace
+
+std::string groupDocumentation(const FileComments& file, std::size_t group) {
+  const syntax::CommentGroup& members = file.groups[group];
+  DocumentationBuilder builder;
+  for (std::uint32_t i = 0; i < members.count; ++i) {
+    const syntax::Comment& comment = file.comments[members.first + i];
+    // Without removed carriage returns the text is the source bytes as they are.
+    if (comment.end == comment.sourceEnd) {
+      auto start = static_cast<std::size_t>(comment.start);
+      builder.addComment(file.source.substr(start, static_cast<std::size_t>(comment.end) - start));
+    } else {
+      builder.addComment(syntax::commentText(file.source, comment));
+    }
+  }
+  return builder.finish();
+}
+
+std::int64_t groupEndLine(const FileComments& file, std::size_t group,
+                          const source::PositionTable& table) {
+  const syntax::CommentGroup& members = file.groups[group];
+  return table.reportedLine(file.comments[members.first + members.count - 1].end);
+}
+
+std::optional<std::size_t> lastQualifyingGroup(const FileComments& comments, source::Offset pos,
+                                               const source::PositionTable& fset) {
+  if (comments.groups.empty()) return std::nullopt;
+  std::int64_t line = fset.reportedLine(pos);
+  for (std::size_t group = comments.groups.size(); group-- > 0;) {
+    if (documentsLine(groupEndLine(comments, group, fset), line)) return group;
+  }
+  return std::nullopt;
+}
+
+std::string extractDocComment(const FileComments& comments, source::Offset pos,
+                              const source::PositionTable& fset) {
+  std::optional<std::size_t> group = lastQualifyingGroup(comments, pos, fset);
+  return group ? groupDocumentation(comments, *group) : std::string();
+}
+
+DocumentationIndex::DocumentationIndex(FileComments comments, const source::PositionTable& table)
+    : comments_(comments), table_(table), texts_(comments.groups.size()) {
+  endLines_.reserve(comments_.groups.size());
+  for (std::size_t group = 0; group < comments_.groups.size(); ++group) {
+    endLines_.push_back({groupEndLine(comments_, group, table_), group});
+  }
+  // Line directives can make end lines go down as well as up, so sort;
+  // among groups that end on one line only the last in source order can
+  // ever be chosen.
+  auto byLine = [](const EndLine& a, const EndLine& b) { return a.line < b.line; };
+  if (!std::is_sorted(endLines_.begin(), endLines_.end(), byLine)) {
+    std::stable_sort(endLines_.begin(), endLines_.end(), byLine);
+  }
+  auto kept = endLines_.begin();
+  for (auto entry = endLines_.begin(); entry != endLines_.end(); ++entry) {
+    if (kept != endLines_.begin() && (kept - 1)->line == entry->line) {
+      (kept - 1)->group = entry->group;
+    } else {
+      *kept++ = *entry;
+    }
+  }
+  endLines_.erase(kept, endLines_.end());
+}
+
+std::optional<std::size_t> DocumentationIndex::documentingGroup(source::Offset pos) const {
+  if (endLines_.empty()) return std::nullopt;
+  return documentingGroupAtLine(table_.reportedLine(pos));
+}
+
+std::optional<std::size_t> DocumentationIndex::documentingGroupAtLine(std::int64_t line) const {
+  auto entry = std::lower_bound(endLines_.begin(), endLines_.end(), line - 5,
+                                [](const EndLine& e, std::int64_t l) { return e.line < l; });
+  std::optional<std::size_t> chosen;
+  for (; entry != endLines_.end() && documentsLine(entry->line, line); ++entry) {
+    if (!chosen || entry->group > *chosen) chosen = entry->group;
+  }
+  return chosen;
+}
+
+const std::string& DocumentationIndex::textOf(std::size_t group) {
+  std::optional<std::string>& text = texts_[group];
+  if (!text) text = groupDocumentation(comments_, group);
+  return *text;
+}
+
+const std::string& DocumentationIndex::documentation(source::Offset pos) {
+  std::optional<std::size_t> group = documentingGroup(pos);
+  return group ? textOf(*group) : kNoDocumentation;
+}
+
+const std::string& DocumentationIndex::documentationAtLine(std::int64_t line) {
+  std::optional<std::size_t> group = documentingGroupAtLine(line);
+  return group ? textOf(*group) : kNoDocumentation;
+}
+
+const std::string& DocumentationIndex::packageDocumentation(source::Offset packagePos) {
+  std::size_t before = 0;
+  while (before < comments_.groups.size() &&
+         comments_.comments[comments_.groups[before].first].start < packagePos) {
+    ++before;
+  }
+  // Each group before the clause replaces the text of the one before it,
+  // so only the last one counts.
+  return before == 0 ? kNoDocumentation : textOf(before - 1);
+}
+
+void appendPackageRecord(std::vector<GoDecl>& records, DocumentationIndex& index,
+                         source::Offset packagePos) {
+  const std::string& text = index.packageDocumentation(packagePos);
+  if (text.empty()) return;
+  GoDecl record;
+  record.Name = "package";
+  record.Type = "package";
+  record.DocComment = text;
+  record.StartLine = 1;
+  record.EndLine = 1;
+  records.push_back(std::move(record));
+}
+
+}  // namespace declsift::extract

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extract/doc_text.h"
+#include "extract/go_decl.h"
+#include "source/position_table.h"
+#include "syntax/ast.h"
+
+namespace declsift::extract {
+
+// What the lookups need of a parsed file: its bytes, every comment, and the
+// comment groups as runs of that list, all in source order.
+struct FileComments {
+  std::string_view source;
+  std::span<const syntax::Comment> comments;
+  std::span<const syntax::CommentGroup> groups;
+};
+
+std::string groupDocumentation(const FileComments& file, std::size_t group);
+
+// The reported line of the end of the group's last comment.
+std::int64_t groupEndLine(const FileComments& file, std::size_t group,
+                          const source::PositionTable& table);
+
+// Whether a group ending on line `end` documents a declaration on `line`.
+inline bool documentsLine(std::int64_t end, std::int64_t line) {
+  return end < line && line - end <= 5;
+}
+
+// The group that documents a declaration anchored at `pos`, found by
+// visiting the groups from the last towards the first: the last group in
+// source order that ends 1 to 5 reported lines above. Costs one line lookup
+// per group; DocumentationIndex gives the same answer in logarithmic time.
+std::optional<std::size_t> lastQualifyingGroup(const FileComments& comments, source::Offset pos,
+                                               const source::PositionTable& fset);
+
+// The documentation of the declaration anchored at `pos` by that visit.
+std::string extractDocComment(const FileComments& comments, source::Offset pos,
+                              const source::PositionTable& fset);
+
+// Documentation lookups for one file. Group end lines are indexed once, so
+// that each lookup probes at most five lines, and each group's text is
+// computed at most once.
+class DocumentationIndex {
+ public:
+  DocumentationIndex(FileComments comments, const source::PositionTable& table);
+
+  // Same result as lastQualifyingGroup.
+  std::optional<std::size_t> documentingGroup(source::Offset pos) const;
+  // The same for an anchor on reported line `line`.
+  std::optional<std::size_t> documentingGroupAtLine(std::int64_t line) const;
+
+  // Same text as extractDocComment.
+  const std::string& documentation(source::Offset pos);
+  const std::string& documentationAtLine(std::int64_t line);
+
+  // The text of the last group that starts before the package clause, empty
+  // when there is none.
+  const std::string& packageDocumentation(source::Offset packagePos);
+
+ private:
+  const std::string& textOf(std::size_t group);
+
+  // One entry per distinct end line, ascending, with the greatest index of
+  // the groups that end there.
+  struct EndLine {
+    std::int64_t line;
+    std::size_t group;
+  };
+
+  FileComments comments_;
+  const source::PositionTable& table_;
+  std::vector<EndLine> endLines_;
+  std::vector<std::optional<std::string>> texts_;
+};
+
+// Appends the package record when the package documentation is not empty.
+void appendPackageRecord(std::vector<GoDecl>& records, DocumentationIndex& index,
+                         source::Offset packagePos);
+
+}  // namespace declsift::extract

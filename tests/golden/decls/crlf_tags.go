@@ -1,0 +1,7 @@
+package p
+
+type S struct {
+	A int `one
+two`
+	B int "xy"
+}

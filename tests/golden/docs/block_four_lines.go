@@ -1,0 +1,7 @@
+package p
+
+/*
+ * Cache keeps entries.
+ *
+ */
+type Cache map[string]int

@@ -1,0 +1,7 @@
+package p
+
+/* Block
+middle
+end */ // same line
+// next line
+var V = 1

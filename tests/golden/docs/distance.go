@@ -1,0 +1,15 @@
+package p
+
+// Five above.
+
+
+
+
+var Five = 1
+// Six above.
+
+
+
+
+
+var Six = 1

@@ -1,0 +1,6 @@
+package p
+
+//  Spaced 
+// inner 
+// end 
+var V = 1

@@ -1,0 +1,3 @@
+/* Package p is tiny. */ package p
+
+var V = 1

@@ -1,0 +1,7 @@
+// Licence header.
+
+//go:build linux
+
+package p
+
+var V = 1

@@ -1,0 +1,3 @@
+// Licence header.
+
+package p

@@ -1,0 +1,10 @@
+// First group.
+
+// Second group wins.
+
+
+
+
+
+
+package p

@@ -1,0 +1,9 @@
+package p
+
+// Server handles requests.   
+//
+// 
+//   Options:
+//	- verbose
+//go:generate stringer
+type Server struct{}
