@@ -1,0 +1,279 @@
+// Differential run: declsift against the reference parser over the Go
+// distribution's own sources and over damaged variants of them.
+//
+//   node run.mjs --declsift BIN [--floors FILE] [--work DIR] [--seed N]
+//                [--variants N] [--jobs N] [--ref-only] ROOT...
+//
+// Prints the figures per set, writes every disagreement to WORK/disagreements.tsv
+// and exits 1 when a figure lies below its floor (2 on a usage or setup fault).
+
+import { spawn } from "node:child_process";
+import { Worker } from "node:worker_threads";
+import { readFileSync, writeFileSync, mkdirSync, rmSync, readdirSync, statSync, existsSync } from "node:fs";
+import { join, basename, dirname } from "node:path";
+import { cpus, tmpdir } from "node:os";
+import { makeRandom, damage } from "./damage.mjs";
+import { firstError } from "./refparse.mjs";
+
+function parseArgs(argv) {
+  const opts = {
+    declsift: null,
+    floors: new URL("./floors.txt", import.meta.url).pathname,
+    work: join(tmpdir(), "declsift-conformance"),
+    seed: 20250101,
+    variants: 6000,
+    jobs: Math.max(2, cpus().length),
+    refOnly: false,
+    maxSourceSize: 40000,
+    roots: [],
+  };
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    const value = () => argv[++i];
+    if (a === "--declsift") opts.declsift = value();
+    else if (a === "--floors") opts.floors = value();
+    else if (a === "--work") opts.work = value();
+    else if (a === "--seed") opts.seed = Number(value());
+    else if (a === "--variants") opts.variants = Number(value());
+    else if (a === "--jobs") opts.jobs = Number(value());
+    else if (a === "--max-source-size") opts.maxSourceSize = Number(value());
+    else if (a === "--ref-only") opts.refOnly = true;
+    else if (a.startsWith("--")) throw new Error("unknown option " + a);
+    else opts.roots.push(a);
+  }
+  if (opts.roots.length === 0) throw new Error("no corpus root given");
+  if (!opts.refOnly && !opts.declsift) throw new Error("--declsift BIN is required (or --ref-only)");
+  return opts;
+}
+
+function goFilesUnder(root) {
+  const found = [];
+  const walk = (dir) => {
+    for (const entry of readdirSync(dir, { withFileTypes: true })) {
+      const path = join(dir, entry.name);
+      if (entry.isDirectory()) walk(path);
+      else if (entry.isFile() && entry.name.endsWith(".go")) found.push(path);
+    }
+  };
+  walk(root);
+  return found;
+}
+
+// One reference worker per call site; verdicts come back in request order.
+function referenceVerdicts(paths) {
+  return new Promise((resolve, reject) => {
+    const worker = new Worker(new URL("./ref_worker.mjs", import.meta.url));
+    worker.once("message", ({ results }) => {
+      worker.terminate();
+      resolve(results);
+    });
+    worker.once("error", reject);
+    worker.postMessage({ id: 0, paths });
+  });
+}
+
+// Run from the file's directory on its base name, like the reference side
+// (ref_worker.mjs), so that both sort errors over the same file names.
+function runDeclsift(bin, path) {
+  return new Promise((resolve) => {
+    const child = spawn(bin, [basename(path)], { cwd: dirname(path), stdio: ["ignore", "pipe", "pipe"] });
+    const out = [];
+    const err = [];
+    child.stdout.on("data", (d) => out.push(d));
+    child.stderr.on("data", (d) => err.push(d));
+    const timer = setTimeout(() => child.kill("SIGKILL"), 30000);
+    child.on("error", (e) => {
+      clearTimeout(timer);
+      resolve({ verdict: "SPAWN " + e.code, stderr: false });
+    });
+    child.on("close", (code, signal) => {
+      clearTimeout(timer);
+      const text = Buffer.concat(out).toString("latin1");
+      const stderr = err.length > 0;
+      if (code === 0 && text.startsWith("[") && text.endsWith("\n")) return resolve({ verdict: "OK", stderr });
+      // A message can quote a line feed (a general comment's directive text), so
+      // the ERR line is everything up to the final line feed.
+      if (code === 3 && text.startsWith("ERR: ") && text.endsWith("\n")) return resolve({ verdict: text.slice(0, -1), stderr });
+      const status = signal ? "signal " + signal : "status " + code;
+      resolve({ verdict: "BAD " + status + ": " + JSON.stringify(text.slice(0, 200)), stderr });
+    });
+  });
+}
+
+async function declsiftVerdicts(bin, paths, jobs) {
+  const results = new Array(paths.length);
+  let next = 0;
+  const lane = async () => {
+    while (next < paths.length) {
+      const i = next++;
+      results[i] = await runDeclsift(bin, paths[i]);
+    }
+  };
+  await Promise.all(Array.from({ length: jobs }, lane));
+  return results;
+}
+
+// Text of an error without its position, for grouping disagreements.
+function messageOf(line) {
+  const m = /^ERR: (?:.*?:)?\d+(?::\d+)?: (.*)$/.exec(firstError(line));
+  return m ? m[1] : line;
+}
+
+function ratio(n, d) {
+  return d === 0 ? 100 : (100 * n) / d;
+}
+
+function compareSet(name, paths, ours, refs, sink) {
+  const f = { files: paths.length, no_package: 0, ref_crash: 0, compared: 0, accept_agree: 0, both_accept: 0,
+    both_reject: 0, first_agree: 0, whole_compared: 0, whole_agree: 0, ref_inferred: 0, ref_bailout: 0, ref_reject: 0, stderr: 0, bad_exit: 0 };
+  const pairs = new Map();
+  for (let i = 0; i < paths.length; i++) {
+    const o = ours ? ours[i].verdict : null;
+    const r = refs[i];
+    if (ours && ours[i].stderr) f.stderr++;
+    if (o && o.startsWith("BAD ")) f.bad_exit++;
+    if (o && o.startsWith("ERR: ") && /: expected 'package'/.test(firstError(o))) {
+      f.no_package++;
+      continue;
+    }
+    if (r.verdict === "CRASH") {
+      f.ref_crash++;
+      continue;
+    }
+    if (r.inferred) f.ref_inferred++;
+    if (r.inferred === "bailout") f.ref_bailout++;
+    if (r.verdict !== "OK") f.ref_reject++;
+    if (!ours) continue;
+    f.compared++;
+    const oursAccept = o === "OK", refAccept = r.verdict === "OK";
+    const oursReject = o.startsWith("ERR: "), refReject = r.verdict.startsWith("ERR: ");
+    const file = Buffer.from(paths[i], "utf8").toString("latin1");
+    if ((oursAccept && refAccept) || (oursReject && refReject)) f.accept_agree++;
+    else {
+      sink.push([name, "accept", file, o, r.verdict]);
+      continue;
+    }
+    if (oursAccept) {
+      f.both_accept++;
+      continue;
+    }
+    f.both_reject++;
+    const sameFirst = firstError(o) === firstError(r.verdict);
+    if (sameFirst) f.first_agree++;
+    else {
+      sink.push([name, "first", file, o, r.verdict]);
+      const key = messageOf(o) + "\t" + messageOf(r.verdict);
+      pairs.set(key, (pairs.get(key) || 0) + 1);
+    }
+    if (r.inferred) continue;
+    f.whole_compared++;
+    if (o === r.verdict) f.whole_agree++;
+    else if (sameFirst) sink.push([name, "whole", file, o, r.verdict]);
+  }
+  f.accept = ratio(f.accept_agree, f.compared);
+  f.first_error = ratio(f.first_agree, f.both_reject);
+  f.whole_line = ratio(f.whole_agree, f.whole_compared);
+  f.pairs = [...pairs.entries()].sort((a, b) => b[1] - a[1]).slice(0, 12);
+  return f;
+}
+
+function printFigures(name, f, refOnly) {
+  const pct = (x) => x.toFixed(2) + "%";
+  console.log(`[${name}] files ${f.files}, skipped (no package clause) ${f.no_package}, reference crashed ${f.ref_crash}, reference verdict inferred from a trap ${f.ref_inferred} (${f.ref_bailout} after too many errors), reference rejects ${f.ref_reject}`);
+  if (refOnly) return;
+  console.log(`[${name}] acceptance agrees on ${f.accept_agree}/${f.compared} = ${pct(f.accept)} (both accept ${f.both_accept}, both reject ${f.both_reject})`);
+  console.log(`[${name}] first error agrees on ${f.first_agree}/${f.both_reject} = ${pct(f.first_error)}`);
+  console.log(`[${name}] whole ERR line agrees on ${f.whole_agree}/${f.whole_compared} = ${pct(f.whole_line)}`);
+  if (f.stderr || f.bad_exit) console.log(`[${name}] declsift wrote to stderr on ${f.stderr} files; bad exit or output on ${f.bad_exit}`);
+  for (const [key, n] of f.pairs) {
+    const [o, r] = key.split("\t");
+    console.log(`[${name}]   ${String(n).padStart(5)} x ours: ${JSON.stringify(o)}  ref: ${JSON.stringify(r)}`);
+  }
+}
+
+function readFloors(path) {
+  const floors = new Map();
+  if (!existsSync(path)) return floors;
+  for (const line of readFileSync(path, "utf8").split("\n")) {
+    const t = line.replace(/#.*/, "").trim();
+    if (!t) continue;
+    const [key, value] = t.split(/\s+/);
+    floors.set(key, Number(value));
+  }
+  return floors;
+}
+
+function makeVariants(sources, opts) {
+  const dir = join(opts.work, "damaged");
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  const rnd = makeRandom(opts.seed);
+  const paths = [];
+  const manifest = [];
+  for (let i = 0; i < opts.variants; i++) {
+    const source = sources[rnd.int(sources.length)];
+    const { bytes, description } = damage(readFileSync(source), rnd);
+    const path = join(dir, `v${String(i).padStart(5, "0")}_${basename(source)}`);
+    writeFileSync(path, bytes);
+    paths.push(path);
+    manifest.push(`${path}\t${source}\t${description}`);
+  }
+  writeFileSync(join(dir, "manifest.tsv"), manifest.join("\n") + "\n");
+  return paths;
+}
+
+async function main() {
+  let opts;
+  try {
+    opts = parseArgs(process.argv.slice(2));
+  } catch (err) {
+    console.log("run.mjs: " + err.message);
+    return 2;
+  }
+  mkdirSync(opts.work, { recursive: true });
+  const started = Date.now();
+  const corpus = opts.roots.flatMap(goFilesUnder).sort();
+  const sources = corpus.filter((p) => statSync(p).size <= opts.maxSourceSize);
+  const variants = makeVariants(sources, opts);
+  console.log(`corpus ${corpus.length} files; ${variants.length} damaged variants (seed ${opts.seed}) in ${join(opts.work, "damaged")}`);
+
+  const sets = [["corpus", corpus], ["damaged", variants]];
+  const sink = [];
+  const figures = {};
+  for (const [name, paths] of sets) {
+    const t0 = Date.now();
+    const [refs, ours] = await Promise.all([
+      referenceVerdicts(paths),
+      opts.refOnly ? null : declsiftVerdicts(opts.declsift, paths, opts.jobs),
+    ]);
+    figures[name] = compareSet(name, paths, ours, refs, sink);
+    printFigures(name, figures[name], opts.refOnly);
+    console.log(`[${name}] took ${((Date.now() - t0) / 1000).toFixed(1)} s`);
+  }
+  console.log(`total ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  if (opts.refOnly) return 0;
+
+  const report = join(opts.work, "disagreements.tsv");
+  const header = "# set\tkind\tfile\tdeclsift\treference (backslash, tab and line feed written as \\\\, \\t, \\n)\n";
+  const escape = (field) => field.replace(/\\/g, "\\\\").replace(/\t/g, "\\t").replace(/\n/g, "\\n");
+  const rows = sink.map((row) => row.map(escape).join("\t") + "\n");
+  writeFileSync(report, Buffer.from(header + rows.join(""), "latin1"));
+  console.log(`${sink.length} disagreements written to ${report}`);
+
+  let failed = 0;
+  for (const [key, floor] of readFloors(opts.floors)) {
+    const [set, ...rest] = key.split("_");
+    const figure = figures[set] && figures[set][rest.join("_")];
+    if (typeof figure !== "number") {
+      console.log(`floor ${key}: no such figure`);
+      failed++;
+    } else if (figure < floor) {
+      console.log(`floor ${key}: ${figure.toFixed(2)} is below ${floor}`);
+      failed++;
+    }
+  }
+  console.log(failed ? `${failed} figures below their floors` : "all figures at or above their floors");
+  return failed ? 1 : 0;
+}
+
+process.exitCode = await main();

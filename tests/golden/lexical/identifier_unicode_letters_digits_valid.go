@@ -1,0 +1,2 @@
+package p
+var été, x٣ = 1, 2

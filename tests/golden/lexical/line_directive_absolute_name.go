@@ -1,0 +1,3 @@
+package p
+//line /abs/./z.go:9
+var x = 0x

@@ -1,0 +1,3 @@
+package p
+var x = 0x
+//line gen.y:100

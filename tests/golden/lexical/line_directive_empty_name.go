@@ -1,0 +1,3 @@
+package p
+//line :7
+var x = 0x

@@ -1,0 +1,3 @@
+package p
+//line gen.y:50
+//line x.go:0

@@ -1,0 +1,3 @@
+package p
+ //line x.go:0
+var x = 0x

@@ -1,0 +1,3 @@
+package p
+//line x.go
+var x = 0x

@@ -1,0 +1,3 @@
+package p
+//line a//b/../c.go:9
+var x = 0x

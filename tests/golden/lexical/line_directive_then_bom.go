@@ -1,0 +1,2 @@
+package p
+/*line foo.go:10:1*/﻿
