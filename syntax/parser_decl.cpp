@@ -1,0 +1,340 @@
+// Source file, declarations and specifications.
+
+#include "syntax/parser_state.h"
+
+namespace declsift::syntax::parsing {
+namespace {
+
+// Whether `x` can only be a type element (a type literal, a ~term or a union
+// with one), and not just as well an ordinary expression.
+bool isTypeElem(const Expr* x) {
+  while (x != nullptr) {
+    switch (x->kind) {
+      case NodeKind::ArrayType:
+      case NodeKind::StructType:
+      case NodeKind::FuncType:
+      case NodeKind::InterfaceType:
+      case NodeKind::MapType:
+      case NodeKind::ChanType:
+        return true;
+      case NodeKind::BinaryExpr: {
+        auto binary = static_cast<const BinaryExpr*>(x);
+        if (isTypeElem(binary->left)) return true;
+        x = binary->right;
+        break;
+      }
+      case NodeKind::UnaryExpr:
+        return static_cast<const UnaryExpr*>(x)->op == TokenKind::Tilde;
+      case NodeKind::ParenExpr:
+        x = static_cast<const ParenExpr*>(x)->inner;
+        break;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// SourceFile = PackageClause ";" { ImportDecl ";" } { TopLevelDecl ";" } .
+void Parser::parseSourceFile() {
+  Arena::Mark start = arena_.mark();
+  next();
+  // A file that already fails at its first token is not worth parsing.
+  if (!errors_.empty()) return;
+
+  // PackageClause = "package" PackageName .
+  file_.packagePos = expect(TokenKind::Package);
+  const Identifier* name = parseIdentifier();
+  file_.packageName = name->name;
+  expectSemicolon();
+  arena_.rewind(start);
+  if (!errors_.empty()) return;
+
+  while (at(TokenKind::Import)) {
+    Arena::Mark mark = arena_.mark();
+    deliver(parseGenDecl(TokenKind::Import), mark);
+  }
+  // Imports after other declarations are parsed all the same, with a
+  // complaint at the first of each run.
+  TokenKind previous = TokenKind::Import;
+  while (!at(TokenKind::EndOfFile)) {
+    if (at(TokenKind::Import) && previous != TokenKind::Import) {
+      error(token_.offset, "imports must appear before other declarations");
+    }
+    previous = token_.kind;
+    Arena::Mark mark = arena_.mark();
+    deliver(parseDeclaration(kDeclarationStart), mark);
+  }
+
+  if (scopeLimitPos_ != kNoPosition) {
+    errors_.addAlways(scopeLimitPos_, "exceeded max scope depth during object resolution");
+  }
+}
+
+void Parser::deliver(const Decl* decl, Arena::Mark mark) {
+  sink_.declaration(*decl);
+  arena_.rewind(mark);
+}
+
+// TopLevelDecl = Declaration | FunctionDecl | MethodDecl .
+// Declaration  = ConstDecl | TypeDecl | VarDecl .
+const Decl* Parser::parseDeclaration(const TokenSet& sync) {
+  switch (token_.kind) {
+    case TokenKind::Import:
+    case TokenKind::Const:
+    case TokenKind::Var:
+    case TokenKind::Type:
+      return parseGenDecl(token_.kind);
+    case TokenKind::Func:
+      return parseFunctionDecl();
+    default: {
+      Offset pos = token_.offset;
+      errorExpected(pos, "declaration");
+      advance(sync);
+      BadDecl* bad = make<BadDecl>();
+      bad->from = pos;
+      bad->to = token_.offset;
+      return bad;
+    }
+  }
+}
+
+// ImportDecl = "import" ( ImportSpec | "(" { ImportSpec ";" } ")" ) .
+// ConstDecl  = "const" ( ConstSpec | "(" { ConstSpec ";" } ")" ) .
+// TypeDecl   = "type" ( TypeSpec | "(" { TypeSpec ";" } ")" ) .
+// VarDecl    = "var" ( VarSpec | "(" { VarSpec ";" } ")" ) .
+const GenDecl* Parser::parseGenDecl(TokenKind keyword) {
+  GenDecl* decl = make<GenDecl>();
+  decl->keyword = keyword;
+  decl->keywordPos = expect(keyword);
+  decl->leftParen = kNoPosition;
+  decl->rightParen = kNoPosition;
+  std::size_t mark = specScratch_.size();
+  if (at(TokenKind::LeftParen)) {
+    decl->leftParen = token_.offset;
+    next();
+    while (!at(TokenKind::RightParen) && !at(TokenKind::EndOfFile)) {
+      const Spec* spec = parseSpec(keyword);
+      specScratch_.push_back(spec);
+    }
+    decl->rightParen = expect(TokenKind::RightParen);
+    expectSemicolon();
+  } else {
+    const Spec* spec = parseSpec(keyword);
+    specScratch_.push_back(spec);
+  }
+  decl->specs = finish(specScratch_, mark);
+  return decl;
+}
+
+const Spec* Parser::parseSpec(TokenKind keyword) {
+  switch (keyword) {
+    case TokenKind::Import:
+      return parseImportSpec();
+    case TokenKind::Type:
+      return parseTypeSpec();
+    default:
+      return parseValueSpec(keyword);
+  }
+}
+
+// ImportSpec = [ "." | PackageName ] ImportPath .
+// ImportPath = string_lit .
+const ImportSpec* Parser::parseImportSpec() {
+  ImportSpec* spec = make<ImportSpec>();
+  if (at(TokenKind::Identifier)) {
+    spec->name = parseIdentifier();
+  } else if (at(TokenKind::Period)) {
+    spec->name = makeIdentifier(token_.offset, ".");
+    next();
+  }
+  BasicLiteral* path = make<BasicLiteral>();
+  path->pos = token_.offset;
+  path->literalKind = TokenKind::String;
+  if (at(TokenKind::String)) {
+    path->text = token_.text;
+    next();
+  } else if (isLiteral(token_.kind)) {
+    error(token_.offset, "import path must be a string");
+    next();
+  } else {
+    error(token_.offset, "missing import path");
+    advance(kExpressionEnd);
+  }
+  spec->path = path;
+  expectSemicolon();
+  return spec;
+}
+
+// ConstSpec = IdentifierList [ [ Type ] "=" ExpressionList ] .
+// VarSpec   = IdentifierList ( Type [ "=" ExpressionList ] | "=" ExpressionList ) .
+// A constant may lack its type and values anywhere in a group; whether that
+// is allowed is left to the type checker.
+const ValueSpec* Parser::parseValueSpec(TokenKind keyword) {
+  ValueSpec* spec = make<ValueSpec>();
+  spec->names = parseIdentifierList();
+  if (keyword == TokenKind::Const) {
+    if (!at(TokenKind::EndOfFile) && !at(TokenKind::Semicolon) && !at(TokenKind::RightParen)) {
+      spec->type = tryType();
+      if (at(TokenKind::Assign)) {
+        next();
+        spec->values = parseList(true);
+      }
+    }
+  } else {
+    if (!at(TokenKind::Assign)) spec->type = parseType();
+    if (at(TokenKind::Assign)) {
+      next();
+      spec->values = parseList(true);
+    }
+  }
+  expectSemicolon();
+  return spec;
+}
+
+namespace {
+
+// Splits `x`, parsed as an expression after `type T[`, into a type
+// parameter name and the start of its constraint, when `x` can be read as
+// "name constraint": `P *C`, `P *C | D`, `P (C)`. The split is made only
+// when the constraint part can only be a type, or when `force` is set (a
+// comma follows, which an array length cannot have). A lone name gives the
+// name and no constraint; no split gives no name.
+struct NameSplit {
+  const Identifier* name = nullptr;
+  const Expr* constraint = nullptr;
+};
+
+}  // namespace
+
+// TypeSpec      = AliasDecl | TypeDef .
+// AliasDecl     = identifier [ TypeParameters ] "=" Type .
+// TypeDef       = identifier [ TypeParameters ] Type .
+const TypeSpec* Parser::parseTypeSpec() {
+  TypeSpec* spec = make<TypeSpec>();
+  spec->name = parseIdentifier();
+  spec->assign = kNoPosition;
+  if (!at(TokenKind::LeftBracket)) {
+    if (at(TokenKind::Assign)) {
+      spec->assign = token_.offset;
+      next();
+    }
+    spec->type = parseType();
+    expectSemicolon();
+    return spec;
+  }
+
+  // `type T[` opens either a type parameter list or an array length.
+  Offset leftBracket = token_.offset;
+  next();
+  if (!at(TokenKind::Identifier)) {
+    spec->type = parseArrayType(leftBracket, nullptr);
+    expectSemicolon();
+    return spec;
+  }
+  // A name followed by `[` can only start a constraint such as []E: an
+  // index expression is never a constant array length.
+  const Expr* x = parseIdentifier();
+  if (!at(TokenKind::LeftBracket)) {
+    ++expressionLevel_;
+    const Expr* operand = parsePrimaryExpr(x);
+    x = parseBinaryExpr(operand, 1);
+    --expressionLevel_;
+  }
+
+  // Splitting "name constraint" apart; a lone name before `]` stays an
+  // array length.
+  auto split = [this](auto& self, const Expr* e, bool force) -> NameSplit {
+    if (auto identifier = as<Identifier>(e)) return {identifier, nullptr};
+    if (auto binary = as<BinaryExpr>(e)) {
+      if (binary->op == TokenKind::Mul) {
+        auto name = as<Identifier>(binary->left);
+        if (name != nullptr && (force || isTypeElem(binary->right))) {
+          StarExpr* star = make<StarExpr>();
+          star->star = binary->opPos;
+          star->operand = binary->right;
+          return {name, star};
+        }
+      } else if (binary->op == TokenKind::Or) {
+        NameSplit left = self(self, binary->left, force || isTypeElem(binary->right));
+        if (left.name != nullptr && left.constraint != nullptr) {
+          BinaryExpr* union_ = make<BinaryExpr>();
+          *union_ = *binary;
+          union_->left = left.constraint;
+          return {left.name, union_};
+        }
+      }
+    } else if (auto call = as<CallExpr>(e)) {
+      auto name = as<Identifier>(call->function);
+      if (name != nullptr && call->arguments.size() == 1 && call->ellipsis == kNoPosition &&
+          (force || isTypeElem(call->arguments[0]))) {
+        ParenExpr* paren = make<ParenExpr>();
+        paren->leftParen = call->leftParen;
+        paren->inner = call->arguments[0];
+        paren->rightParen = call->rightParen;
+        return {name, paren};
+      }
+    }
+    return {};
+  };
+  NameSplit parts = split(split, x, at(TokenKind::Comma));
+  if (parts.name != nullptr && (parts.constraint != nullptr || !at(TokenKind::RightBracket))) {
+    Scope scope(*this, spec->name->pos);
+    spec->typeParams = parseTypeParameters(parts.name, parts.constraint, leftBracket);
+    if (at(TokenKind::Assign)) {
+      spec->assign = token_.offset;
+      next();
+    }
+    spec->type = parseType();
+  } else {
+    spec->type = parseArrayType(leftBracket, x);
+  }
+  expectSemicolon();
+  return spec;
+}
+
+// FunctionDecl = "func" FunctionName [ TypeParameters ] Signature [ FunctionBody ] .
+// MethodDecl   = "func" Receiver MethodName Signature [ FunctionBody ] .
+// FunctionBody = Block .
+const FuncDecl* Parser::parseFunctionDecl() {
+  FuncDecl* decl = make<FuncDecl>();
+  FuncType* type = make<FuncType>();
+  decl->type = type;
+  type->funcPos = expect(TokenKind::Func);
+  Scope scope(*this, type->funcPos);
+
+  if (at(TokenKind::LeftParen)) {
+    const FieldList* ignored = nullptr;
+    parseParameters(false, ParamListKind::Receiver, ignored, decl->receiver);
+  }
+  decl->name = parseIdentifier();
+  parseParameters(true, ParamListKind::Params, type->typeParams, type->params);
+  if (decl->receiver != nullptr && type->typeParams != nullptr) {
+    error(type->typeParams->opening, "method must have no type parameters");
+    type->typeParams = nullptr;
+  }
+  type->results = parseResult();
+
+  switch (token_.kind) {
+    case TokenKind::LeftBrace:
+      decl->body = parseBody();
+      expectSemicolon();
+      break;
+    case TokenKind::Semicolon:
+      next();
+      if (at(TokenKind::LeftBrace)) {
+        error(token_.offset, "unexpected semicolon or newline before {");
+        decl->body = parseBody();
+        expectSemicolon();
+      }
+      break;
+    default:
+      expectSemicolon();
+      break;
+  }
+  return decl;
+}
+
+}  // namespace declsift::syntax::parsing

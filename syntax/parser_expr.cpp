@@ -1,0 +1,428 @@
+// Identifiers and expressions.
+
+#include "syntax/parser_state.h"
+
+namespace declsift::syntax::parsing {
+namespace {
+
+const Expr* unparen(const Expr* x) {
+  while (auto paren = as<ParenExpr>(x)) x = paren->inner;
+  return x;
+}
+
+}  // namespace
+
+// A missing identifier is reported and stands in as "_".
+const Identifier* Parser::parseIdentifier() {
+  Offset pos = token_.offset;
+  std::string_view name = "_";
+  if (at(TokenKind::Identifier)) {
+    name = token_.text;
+    next();
+  } else {
+    expect(TokenKind::Identifier);
+  }
+  return makeIdentifier(pos, name);
+}
+
+// IdentifierList = identifier { "," identifier } .
+NodeList<const Identifier> Parser::parseIdentifierList() {
+  std::size_t mark = identScratch_.size();
+  const Identifier* first = parseIdentifier();
+  identScratch_.push_back(first);
+  while (at(TokenKind::Comma)) {
+    next();
+    const Identifier* name = parseIdentifier();
+    identScratch_.push_back(name);
+  }
+  return finish(identScratch_, mark);
+}
+
+// Expression = UnaryExpr | Expression binary_op Expression .
+const Expr* Parser::parseExpression() { return parseBinaryExpr(nullptr, 1); }
+
+const Expr* Parser::parseRhs() {
+  bool saved = inRhs_;
+  inRhs_ = true;
+  const Expr* x = parseExpression();
+  inRhs_ = saved;
+  return x;
+}
+
+// ExpressionList = Expression { "," Expression } .
+NodeList<const Expr> Parser::parseExpressionList() {
+  std::size_t mark = exprScratch_.size();
+  const Expr* first = parseExpression();
+  exprScratch_.push_back(first);
+  while (at(TokenKind::Comma)) {
+    next();
+    const Expr* x = parseExpression();
+    exprScratch_.push_back(x);
+  }
+  return finish(exprScratch_, mark);
+}
+
+NodeList<const Expr> Parser::parseList(bool inRhs) {
+  bool saved = inRhs_;
+  inRhs_ = inRhs;
+  NodeList<const Expr> list = parseExpressionList();
+  inRhs_ = saved;
+  return list;
+}
+
+// binary_op = "||" | "&&" | rel_op | add_op | mul_op .
+// Operators of precedence `minPrecedence` and above bind here; `left` is a
+// left operand that the caller has parsed already.
+const Expr* Parser::parseBinaryExpr(const Expr* left, int minPrecedence) {
+  const Expr* x = left != nullptr ? left : parseUnaryExpr();
+  int raised = 0;
+  for (;;) {
+    enterNesting();
+    ++raised;
+    TokenKind op = token_.kind;
+    if (inRhs_ && op == TokenKind::Assign) op = TokenKind::Equal;
+    int opPrecedence = precedence(op);
+    if (opPrecedence < minPrecedence) {
+      nestingLevel_ -= raised;
+      return x;
+    }
+    BinaryExpr* binary = make<BinaryExpr>();
+    binary->left = x;
+    binary->op = op;
+    binary->opPos = expect(op);
+    binary->right = parseBinaryExpr(nullptr, opPrecedence + 1);
+    x = binary;
+  }
+}
+
+// UnaryExpr = PrimaryExpr | unary_op UnaryExpr .
+// unary_op  = "+" | "-" | "!" | "^" | "*" | "&" | "<-" .
+const Expr* Parser::parseUnaryExpr() {
+  Nesting nesting(*this);
+  switch (token_.kind) {
+    case TokenKind::Add:
+    case TokenKind::Sub:
+    case TokenKind::Not:
+    case TokenKind::Xor:
+    case TokenKind::And:
+    case TokenKind::Tilde: {
+      UnaryExpr* unary = make<UnaryExpr>();
+      unary->opPos = token_.offset;
+      unary->op = token_.kind;
+      next();
+      unary->operand = parseUnaryExpr();
+      return unary;
+    }
+    case TokenKind::Arrow: {
+      Offset arrow = token_.offset;
+      next();
+      const Expr* x = parseUnaryExpr();
+      if (auto chan = as<ChanType>(x)) {
+        // `<-` before a channel type belongs to that type, and the
+        // directions shift along the chain: <-chan chan<- T is
+        // <-chan (<-chan T)... as far as the chain consists of channels.
+        auto type = const_cast<ChanType*>(chan);
+        ChanDirection direction = ChanDirection::Send;
+        while (type != nullptr && direction == ChanDirection::Send) {
+          if (type->direction == ChanDirection::Receive) errorExpected(type->arrow, "'chan'");
+          Offset inner = type->arrow;
+          type->begin = arrow;
+          type->arrow = arrow;
+          arrow = inner;
+          direction = type->direction;
+          type->direction = ChanDirection::Receive;
+          type = const_cast<ChanType*>(as<ChanType>(type->value));
+        }
+        if (direction == ChanDirection::Send) errorExpected(arrow, "channel type");
+        return x;
+      }
+      UnaryExpr* receive = make<UnaryExpr>();
+      receive->opPos = arrow;
+      receive->op = TokenKind::Arrow;
+      receive->operand = x;
+      return receive;
+    }
+    case TokenKind::Mul: {
+      StarExpr* star = make<StarExpr>();
+      star->star = token_.offset;
+      next();
+      star->operand = parseUnaryExpr();
+      return star;
+    }
+    default:
+      return parsePrimaryExpr(nullptr);
+  }
+}
+
+// PrimaryExpr = Operand | Conversion | MethodExpr | PrimaryExpr Selector |
+//               PrimaryExpr Index | PrimaryExpr Slice | PrimaryExpr TypeAssertion |
+//               PrimaryExpr Arguments .
+// Each step of a chain counts as one level of nesting until the chain ends.
+const Expr* Parser::parsePrimaryExpr(const Expr* operand) {
+  const Expr* x = operand != nullptr ? operand : parseOperand();
+  int raised = 0;
+  for (;;) {
+    enterNesting();
+    ++raised;
+    switch (token_.kind) {
+      case TokenKind::Period:
+        next();
+        if (at(TokenKind::Identifier)) {
+          SelectorExpr* selector = make<SelectorExpr>();
+          selector->operand = x;
+          selector->selector = parseIdentifier();
+          x = selector;
+        } else if (at(TokenKind::LeftParen)) {
+          x = parseTypeAssertion(x);
+        } else {
+          Offset pos = token_.offset;
+          errorExpected(pos, "selector or type assertion");
+          if (!at(TokenKind::RightBrace)) next();
+          SelectorExpr* selector = make<SelectorExpr>();
+          selector->operand = x;
+          selector->selector = makeIdentifier(pos, "_");
+          x = selector;
+        }
+        break;
+      case TokenKind::LeftBracket:
+        x = parseIndexOrSliceOrInstance(x);
+        break;
+      case TokenKind::LeftParen:
+        x = parseCallOrConversion(x);
+        break;
+      case TokenKind::LeftBrace: {
+        // Whether `{` opens a composite literal or a block: after a type
+        // name it is a literal except in a statement header.
+        const Expr* type = unparen(x);
+        switch (type->kind) {
+          case NodeKind::BadExpr:
+          case NodeKind::Identifier:
+          case NodeKind::SelectorExpr:
+          case NodeKind::IndexExpr:
+            if (expressionLevel_ < 0) {
+              nestingLevel_ -= raised;
+              return x;
+            }
+            break;
+          case NodeKind::ArrayType:
+          case NodeKind::StructType:
+          case NodeKind::MapType:
+            break;
+          default:
+            nestingLevel_ -= raised;
+            return x;
+        }
+        if (type != x) error(startOf(type), "cannot parenthesize type in composite literal");
+        x = parseLiteralValue(x);
+        break;
+      }
+      default:
+        nestingLevel_ -= raised;
+        return x;
+    }
+  }
+}
+
+// Operand     = Literal | OperandName [ TypeArgs ] | "(" Expression ")" .
+// Literal     = BasicLit | CompositeLit | FunctionLit .
+// OperandName = identifier | QualifiedIdent .
+const Expr* Parser::parseOperand() {
+  switch (token_.kind) {
+    case TokenKind::Identifier:
+      return parseIdentifier();
+    case TokenKind::Int:
+    case TokenKind::Float:
+    case TokenKind::Imaginary:
+    case TokenKind::Char:
+    case TokenKind::String: {
+      BasicLiteral* literal = make<BasicLiteral>();
+      literal->pos = token_.offset;
+      literal->literalKind = token_.kind;
+      literal->text = token_.text;
+      next();
+      return literal;
+    }
+    case TokenKind::LeftParen: {
+      ParenExpr* paren = make<ParenExpr>();
+      paren->leftParen = token_.offset;
+      next();
+      ++expressionLevel_;
+      paren->inner = parseRhs();  // may be a type, as in (*T)(x)
+      --expressionLevel_;
+      paren->rightParen = expect(TokenKind::RightParen);
+      return paren;
+    }
+    case TokenKind::Func:
+      return parseFunctionTypeOrLit();
+    default:
+      break;
+  }
+  // A type, for a composite literal or a conversion.
+  if (const Expr* type = tryType()) return type;
+  Offset pos = token_.offset;
+  errorExpected(pos, "operand");
+  advance(kStatementStart);
+  return makeBadExpr(pos, token_.offset);
+}
+
+// FunctionLit = "func" Signature FunctionBody .
+const Expr* Parser::parseFunctionTypeOrLit() {
+  Scope scope(*this, token_.offset);
+  const FuncType* type = parseFunctionType();
+  if (!at(TokenKind::LeftBrace)) return type;
+  ++expressionLevel_;
+  FuncLiteral* literal = make<FuncLiteral>();
+  literal->type = type;
+  literal->body = parseBody();
+  --expressionLevel_;
+  return literal;
+}
+
+// TypeAssertion = "." "(" Type ")" .
+// Also x.(type) of a type switch, with no type.
+const Expr* Parser::parseTypeAssertion(const Expr* operand) {
+  TypeAssertExpr* assertion = make<TypeAssertExpr>();
+  assertion->operand = operand;
+  assertion->leftParen = expect(TokenKind::LeftParen);
+  if (at(TokenKind::Type)) {
+    next();
+  } else {
+    assertion->type = parseType();
+  }
+  assertion->rightParen = expect(TokenKind::RightParen);
+  return assertion;
+}
+
+// Index    = "[" Expression [ "," ] "]" .
+// Slice    = "[" [ Expression ] ":" [ Expression ] "]" |
+//            "[" [ Expression ] ":" Expression ":" Expression "]" .
+// TypeArgs = "[" TypeList [ "," ] "]" .
+const Expr* Parser::parseIndexOrSliceOrInstance(const Expr* operand) {
+  Offset leftBracket = expect(TokenKind::LeftBracket);
+  if (at(TokenKind::RightBracket)) {
+    // x[] is parsed as an index with a missing operand.
+    errorExpected(token_.offset, "operand");
+    Offset rightBracket = token_.offset;
+    next();
+    return makeIndexExpr(operand, leftBracket,
+                         single<Expr>(makeBadExpr(rightBracket, rightBracket)), rightBracket);
+  }
+  ++expressionLevel_;
+  const Expr* index[3] = {nullptr, nullptr, nullptr};
+  Offset colons[2] = {kNoPosition, kNoPosition};
+  int colonCount = 0;
+  std::size_t mark = exprScratch_.size();
+  if (!at(TokenKind::Colon)) index[0] = parseRhs();
+  if (at(TokenKind::Colon)) {
+    while (at(TokenKind::Colon) && colonCount < 2) {
+      colons[colonCount++] = token_.offset;
+      next();
+      if (!at(TokenKind::Colon) && !at(TokenKind::RightBracket) && !at(TokenKind::EndOfFile)) {
+        index[colonCount] = parseRhs();
+      }
+    }
+  } else if (at(TokenKind::Comma)) {
+    // A generic instantiation with several type arguments.
+    exprScratch_.push_back(index[0]);
+    while (at(TokenKind::Comma)) {
+      next();
+      if (!at(TokenKind::RightBracket) && !at(TokenKind::EndOfFile)) {
+        const Expr* argument = parseType();
+        exprScratch_.push_back(argument);
+      }
+    }
+  }
+  --expressionLevel_;
+  NodeList<const Expr> arguments = finish(exprScratch_, mark);
+  Offset rightBracket = expect(TokenKind::RightBracket);
+
+  if (colonCount > 0) {
+    SliceExpr* slice = make<SliceExpr>();
+    slice->operand = operand;
+    slice->leftBracket = leftBracket;
+    slice->rightBracket = rightBracket;
+    if (colonCount == 2) {
+      slice->threeIndex = true;
+      if (index[1] == nullptr) {
+        error(colons[0], "middle index required in 3-index slice");
+        index[1] = makeBadExpr(colons[0] + 1, colons[1]);
+      }
+      if (index[2] == nullptr) {
+        error(colons[1], "final index required in 3-index slice");
+        index[2] = makeBadExpr(colons[1] + 1, rightBracket);
+      }
+    }
+    slice->low = index[0];
+    slice->high = index[1];
+    slice->max = index[2];
+    return slice;
+  }
+  if (arguments.empty()) arguments = single<Expr>(index[0]);
+  return makeIndexExpr(operand, leftBracket, arguments, rightBracket);
+}
+
+// Arguments = "(" [ ( ExpressionList | Type [ "," ExpressionList ] ) [ "..." ] [ "," ] ] ")" .
+const CallExpr* Parser::parseCallOrConversion(const Expr* function) {
+  CallExpr* call = make<CallExpr>();
+  call->function = function;
+  call->leftParen = expect(TokenKind::LeftParen);
+  call->ellipsis = kNoPosition;
+  ++expressionLevel_;
+  std::size_t mark = exprScratch_.size();
+  while (!at(TokenKind::RightParen) && !at(TokenKind::EndOfFile) && call->ellipsis == kNoPosition) {
+    const Expr* argument = parseRhs();  // a type for builtins such as make
+    exprScratch_.push_back(argument);
+    if (at(TokenKind::Ellipsis)) {
+      call->ellipsis = token_.offset;
+      next();
+    }
+    if (!atComma("argument list", TokenKind::RightParen)) break;
+    next();
+  }
+  --expressionLevel_;
+  call->arguments = finish(exprScratch_, mark);
+  call->rightParen = expectClosing(TokenKind::RightParen, "argument list");
+  return call;
+}
+
+// LiteralValue = "{" [ ElementList [ "," ] ] "}" .
+// ElementList  = KeyedElement { "," KeyedElement } .
+const Expr* Parser::parseLiteralValue(const Expr* type) {
+  Nesting nesting(*this);
+  CompositeLiteral* literal = make<CompositeLiteral>();
+  literal->type = type;
+  literal->leftBrace = expect(TokenKind::LeftBrace);
+  ++expressionLevel_;
+  std::size_t mark = exprScratch_.size();
+  while (!at(TokenKind::RightBrace) && !at(TokenKind::EndOfFile)) {
+    const Expr* element = parseElement();
+    exprScratch_.push_back(element);
+    if (!atComma("composite literal", TokenKind::RightBrace)) break;
+    next();
+  }
+  --expressionLevel_;
+  literal->elements = finish(exprScratch_, mark);
+  literal->rightBrace = expectClosing(TokenKind::RightBrace, "composite literal");
+  return literal;
+}
+
+// KeyedElement = [ Key ":" ] Element .
+const Expr* Parser::parseElement() {
+  const Expr* x = parseValue();
+  if (!at(TokenKind::Colon)) return x;
+  KeyValueExpr* pair = make<KeyValueExpr>();
+  pair->key = x;
+  pair->colon = token_.offset;
+  next();
+  pair->value = parseValue();
+  return pair;
+}
+
+// Key     = FieldName | Expression | LiteralValue .
+// Element = Expression | LiteralValue .
+const Expr* Parser::parseValue() {
+  if (at(TokenKind::LeftBrace)) return parseLiteralValue(nullptr);
+  return parseExpression();
+}
+
+}  // namespace declsift::syntax::parsing

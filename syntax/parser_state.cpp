@@ -1,0 +1,253 @@
+#include "syntax/parser_state.h"
+
+#include <string>
+
+namespace declsift::syntax::parsing {
+namespace {
+
+constexpr int kMaxNestingLevel = 100'000;
+constexpr int kMaxScopeDepth = 1'000;
+
+// The text of a raw string literal as Go reports it: without carriage returns.
+std::string withoutCarriageReturns(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (char c : text) {
+    if (c != '\r') result += c;
+  }
+  return result;
+}
+
+}  // namespace
+
+Parser::Parser(std::string_view source, source::PositionTable& table, ErrorList& errors,
+               DeclarationSink& sink, ParsedFile& file)
+    : source_(source),
+      table_(table),
+      errors_(errors),
+      sink_(sink),
+      file_(file),
+      scanner_(source, table, errors) {}
+
+// ---- tokens ----
+
+void Parser::next() {
+  Offset previous = started_ ? token_.offset : kNoPosition;
+  started_ = true;
+  token_ = scanner_.next();
+  if (token_.kind == TokenKind::Comment) consumeComments(previous);
+}
+
+// A comment on the line where the previous token starts trails that token
+// and groups only with comments on the same line; the others group with
+// comments on the next line too.
+void Parser::consumeComments(Offset previousTokenStart) {
+  if (previousTokenStart != kNoPosition &&
+      table_.physicalLine(token_.offset) == table_.physicalLine(previousTokenStart)) {
+    consumeCommentGroup(0);
+  }
+  while (token_.kind == TokenKind::Comment) consumeCommentGroup(1);
+}
+
+void Parser::consumeCommentGroup(int lineGap) {
+  auto first = static_cast<std::uint32_t>(file_.comments.size());
+  std::int64_t endLine = table_.physicalLine(token_.offset);
+  while (token_.kind == TokenKind::Comment &&
+         table_.physicalLine(token_.offset) <= endLine + lineGap) {
+    Offset sourceEnd = token_.offset + static_cast<Offset>(token_.text.size());
+    file_.comments.push_back(Comment{token_.offset, token_.commentEnd, sourceEnd});
+    bool block = token_.text.size() > 1 && token_.text[1] == '*';
+    endLine = table_.physicalLine(block ? sourceEnd - 1 : token_.offset);
+    token_ = scanner_.next();
+  }
+  auto count = static_cast<std::uint32_t>(file_.comments.size()) - first;
+  file_.commentGroups.push_back(CommentGroup{first, count});
+}
+
+Offset Parser::expect(TokenKind kind) {
+  Offset pos = token_.offset;
+  if (token_.kind != kind) {
+    std::string what = "'";
+    what += spelling(kind);
+    what += "'";
+    errorExpected(pos, what);
+  }
+  next();
+  return pos;
+}
+
+Offset Parser::expectOrNoPosition(TokenKind kind) {
+  bool found = token_.kind == kind;
+  Offset pos = expect(kind);
+  return found ? pos : kNoPosition;
+}
+
+// A closing token that is missing before a line break is most likely a
+// missing comma: the line break made a semicolon of it.
+Offset Parser::expectClosing(TokenKind kind, std::string_view context) {
+  if (token_.kind != kind && atNewline()) {
+    std::string message = "missing ',' before newline in ";
+    message += context;
+    error(token_.offset, message);
+    next();
+  }
+  return expect(kind);
+}
+
+// A semicolon may be left out before a closing ) or }. A comma in its place
+// is taken for it, with a complaint.
+void Parser::expectSemicolon() {
+  if (at(TokenKind::RightParen) || at(TokenKind::RightBrace)) return;
+  switch (token_.kind) {
+    case TokenKind::Comma:
+      errorExpected(token_.offset, "';'");
+      next();
+      break;
+    case TokenKind::Semicolon:
+      next();
+      break;
+    default:
+      errorExpected(token_.offset, "';'");
+      advance(kStatementStart);
+      break;
+  }
+}
+
+// True when a list goes on: at a comma, or (with a complaint, as if the
+// comma had been there) at anything but the token that closes the list.
+bool Parser::atComma(std::string_view context, TokenKind follow) {
+  if (at(TokenKind::Comma)) return true;
+  if (!at(follow)) {
+    std::string message = "missing ','";
+    if (atNewline()) message += " before newline";
+    message += " in ";
+    message += context;
+    error(token_.offset, message);
+    return true;
+  }
+  return false;
+}
+
+// Skips to the next token of `to`. Several parse functions may try to
+// recover at one position; the count keeps them from looping there: after
+// ten stops at the same place, a recovery point must lie further on.
+void Parser::advance(const TokenSet& to) {
+  for (; !at(TokenKind::EndOfFile); next()) {
+    if (!to.contains(token_.kind)) continue;
+    if (token_.offset == syncPos_ && syncCount_ < 10) {
+      ++syncCount_;
+      return;
+    }
+    if (token_.offset > syncPos_) {
+      syncPos_ = token_.offset;
+      syncCount_ = 0;
+      return;
+    }
+  }
+}
+
+// ---- errors ----
+
+void Parser::error(Offset pos, std::string_view message) {
+  if (errors_.addSyntax(pos, message) == ErrorList::Verdict::Stop) throw Bailout{};
+}
+
+void Parser::errorExpected(Offset pos, std::string_view what) {
+  std::string message = "expected ";
+  message += what;
+  if (pos == token_.offset) {
+    if (atNewline()) {
+      message += ", found newline";
+    } else if (isLiteral(token_.kind)) {
+      message += ", found ";
+      if (token_.kind == TokenKind::String && !token_.text.empty() && token_.text[0] == '`') {
+        message += withoutCarriageReturns(token_.text);
+      } else {
+        message += token_.text;
+      }
+    } else {
+      message += ", found '";
+      message += spelling(token_.kind);
+      message += "'";
+    }
+  }
+  error(pos, message);
+}
+
+// ---- nesting and scopes ----
+
+void Parser::enterNesting() {
+  if (++nestingLevel_ > kMaxNestingLevel) {
+    error(token_.offset, "exceeded max nesting depth");
+    throw Bailout{};
+  }
+}
+
+Parser::Nesting::Nesting(Parser& parser) : parser_(parser) { parser_.enterNesting(); }
+
+Parser::Scope::Scope(Parser& parser, Offset opener) : parser_(parser) {
+  if (++parser_.scopeDepth_ > kMaxScopeDepth && parser_.scopeLimitPos_ == kNoPosition) {
+    parser_.scopeLimitPos_ = opener;
+  }
+}
+
+// ---- node building ----
+
+const Identifier* Parser::makeIdentifier(Offset pos, std::string_view name) {
+  Identifier* identifier = make<Identifier>();
+  identifier->pos = pos;
+  identifier->name = name;
+  return identifier;
+}
+
+const BadExpr* Parser::makeBadExpr(Offset from, Offset to) {
+  BadExpr* bad = make<BadExpr>();
+  bad->from = from;
+  bad->to = to;
+  return bad;
+}
+
+const BadStmt* Parser::makeBadStmt(Offset from, Offset to) {
+  BadStmt* bad = make<BadStmt>();
+  bad->from = from;
+  bad->to = to;
+  return bad;
+}
+
+const Expr* Parser::makeIndexExpr(const Expr* operand, Offset leftBracket,
+                                  NodeList<const Expr> indices, Offset rightBracket) {
+  IndexExpr* index = make<IndexExpr>();
+  index->operand = operand;
+  index->leftBracket = leftBracket;
+  index->indices = indices;
+  index->rightBracket = rightBracket;
+  return index;
+}
+
+// The end of `node`, kept inside the file: the end of a node built during
+// recovery can lie beyond it.
+Offset Parser::safeEnd(const Node* node) const {
+  Offset end = endOf(node);
+  Offset size = static_cast<Offset>(source_.size());
+  return end == kNoPosition || end > size ? size : end;
+}
+
+const FieldList* Parser::makeFieldList(Offset opening, NodeList<const Field> fields,
+                                       Offset closing) {
+  FieldList* list = make<FieldList>();
+  list->opening = opening;
+  list->fields = fields;
+  list->closing = closing;
+  return list;
+}
+
+const Field* Parser::makeField(NodeList<const Identifier> names, const Expr* type,
+                               const BasicLiteral* tag) {
+  Field* field = make<Field>();
+  field->names = names;
+  field->type = type;
+  field->tag = tag;
+  return field;
+}
+
+}  // namespace declsift::syntax::parsing

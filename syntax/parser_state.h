@@ -1,0 +1,289 @@
+#pragma once
+
+// The parser's private state and the declarations of its parse functions,
+// which are spread over parser_decl.cpp, parser_type.cpp, parser_expr.cpp
+// and parser_stmt.cpp by area of the grammar.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "source/position_table.h"
+#include "syntax/arena.h"
+#include "syntax/ast.h"
+#include "syntax/error_list.h"
+#include "syntax/parser.h"
+#include "syntax/scanner.h"
+#include "syntax/token.h"
+
+namespace declsift::syntax::parsing {
+
+// Thrown to abandon the whole parse (too many errors, too deep nesting, a bad
+// start of file); caught only by the parse entry.
+struct Bailout {};
+
+// A set of token kinds, used for the recovery points of advance().
+class TokenSet {
+ public:
+  constexpr TokenSet(std::initializer_list<TokenKind> kinds) {
+    for (TokenKind kind : kinds) {
+      auto index = static_cast<unsigned>(kind);
+      bits_[index / 64] |= std::uint64_t{1} << (index % 64);
+    }
+  }
+  constexpr bool contains(TokenKind kind) const {
+    auto index = static_cast<unsigned>(kind);
+    return (bits_[index / 64] >> (index % 64)) & 1;
+  }
+
+ private:
+  std::uint64_t bits_[2] = {0, 0};
+};
+
+// Tokens at which a statement may start: where recovery inside function
+// bodies resumes.
+inline constexpr TokenSet kStatementStart = {
+    TokenKind::Break,  TokenKind::Const,  TokenKind::Continue, TokenKind::Defer,
+    TokenKind::Fallthrough, TokenKind::For, TokenKind::Go,     TokenKind::Goto,
+    TokenKind::If,     TokenKind::Return, TokenKind::Select,   TokenKind::Switch,
+    TokenKind::Type,   TokenKind::Var,
+};
+
+// Tokens at which a top-level declaration may start.
+inline constexpr TokenSet kDeclarationStart = {
+    TokenKind::Import, TokenKind::Const, TokenKind::Type, TokenKind::Var,
+};
+
+// Tokens that may follow an expression: where recovery inside expressions
+// resumes.
+inline constexpr TokenSet kExpressionEnd = {
+    TokenKind::Comma,        TokenKind::Colon,        TokenKind::Semicolon,
+    TokenKind::RightParen,   TokenKind::RightBracket, TokenKind::RightBrace,
+};
+
+// The offset of the first byte of `node`, found without recursion.
+Offset startOf(const Node* node);
+
+// How parseSimpleStmt treats what follows its expression list.
+enum class SimpleStmtMode { Basic, LabelOk, RangeOk };
+
+// A simple statement, or the header of a range clause when `isRange`.
+struct SimpleStmt {
+  const Stmt* stmt = nullptr;
+  bool isRange = false;
+  NodeList<const Expr> rangeLeft;  // the key and value expressions
+  Offset opPos = kNoPosition;
+  TokenKind op = TokenKind::Illegal;
+  Offset rangePos = kNoPosition;
+  const Expr* rangeOperand = nullptr;
+};
+
+// What a parenthesised or bracketed parameter list holds; it decides where
+// `...` may stand.
+enum class ParamListKind { TypeParams, Receiver, Params, Results };
+
+// One parameter as parsed, before the names and types of the list are
+// distributed.
+struct ParamEntry {
+  const Identifier* name = nullptr;
+  const Expr* type = nullptr;
+};
+
+class Parser {
+ public:
+  Parser(std::string_view source, source::PositionTable& table, ErrorList& errors,
+         DeclarationSink& sink, ParsedFile& file);
+
+  // SourceFile = PackageClause ";" { ImportDecl ";" } { TopLevelDecl ";" } .
+  void parseSourceFile();
+
+ private:
+  // ---- tokens (parser_state.cpp) ----
+  void next();
+  void consumeComments(Offset previousTokenStart);
+  void consumeCommentGroup(int lineGap);
+  Offset expect(TokenKind kind);
+  Offset expectOrNoPosition(TokenKind kind);
+  Offset expectClosing(TokenKind kind, std::string_view context);
+  void expectSemicolon();
+  bool atComma(std::string_view context, TokenKind follow);
+  void advance(const TokenSet& to);
+  bool at(TokenKind kind) const { return token_.kind == kind; }
+  bool atNewline() const { return token_.kind == TokenKind::Semicolon && token_.text == "\n"; }
+
+  // ---- errors (parser_state.cpp) ----
+  void error(Offset pos, std::string_view message);
+  void errorExpected(Offset pos, std::string_view what);
+
+  // ---- nesting and scopes (parser_state.cpp) ----
+  class Nesting {
+   public:
+    explicit Nesting(Parser& parser);
+    ~Nesting() { --parser_.nestingLevel_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+   private:
+    Parser& parser_;
+  };
+  void enterNesting();
+  class Scope {
+   public:
+    Scope(Parser& parser, Offset opener);
+    ~Scope() { --parser_.scopeDepth_; }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    Parser& parser_;
+  };
+
+  // ---- node building (parser_state.cpp) ----
+  // A zeroed node of type T with its kind set; offsets that may be absent
+  // must be set by the caller.
+  template <typename T>
+  T* make() {
+    T* node = arena_.make<T>();
+    if constexpr (requires { T::kKind; }) node->kind = T::kKind;
+    return node;
+  }
+  template <typename T>
+  NodeList<const T> finish(std::vector<const T*>& scratch, std::size_t mark) {
+    std::span<const T* const> items(scratch.data() + mark, scratch.size() - mark);
+    std::span<const T*> copied = arena_.copy(items);
+    scratch.resize(mark);
+    return copied;
+  }
+  template <typename T>
+  NodeList<const T> single(const T* item) {
+    std::span<const T* const> items(&item, 1);
+    return arena_.copy(items);
+  }
+  const Identifier* makeIdentifier(Offset pos, std::string_view name);
+  const BadExpr* makeBadExpr(Offset from, Offset to);
+  const BadStmt* makeBadStmt(Offset from, Offset to);
+  const Expr* makeIndexExpr(const Expr* operand, Offset leftBracket, NodeList<const Expr> indices,
+                            Offset rightBracket);
+  Offset safeEnd(const Node* node) const;
+
+  // ---- declarations (parser_decl.cpp) ----
+  const Decl* parseDeclaration(const TokenSet& sync);
+  const GenDecl* parseGenDecl(TokenKind keyword);
+  const Spec* parseSpec(TokenKind keyword);
+  const ImportSpec* parseImportSpec();
+  const ValueSpec* parseValueSpec(TokenKind keyword);
+  const TypeSpec* parseTypeSpec();
+  const FuncDecl* parseFunctionDecl();
+  void deliver(const Decl* decl, Arena::Mark mark);
+
+  // ---- types (parser_type.cpp) ----
+  const Expr* parseType();
+  const Expr* tryType();
+  const Expr* parseTypeName(const Identifier* first);
+  const Expr* parseQualifiedType(const Identifier* first);
+  const Expr* parseTypeArguments(const Expr* type);
+  const ArrayType* parseArrayType(Offset leftBracket, const Expr* length);
+  const StructType* parseStructType();
+  const Field* parseFieldDecl();
+  const Expr* parseArrayFieldOrTypeInstance(const Identifier*& name);
+  const StarExpr* parsePointerType();
+  const Ellipsis* parseDotsType();
+  const FuncType* parseFunctionType();
+  void parseParameters(bool acceptTypeParams, ParamListKind kind, const FieldList*& typeParams,
+                       const FieldList*& params);
+  const FieldList* parseTypeParameters(const Identifier* firstName, const Expr* firstType,
+                                       Offset leftBracket);
+  NodeList<const Field> parseParameterList(const Identifier* firstName, const Expr* firstType,
+                                           ParamListKind kind);
+  void checkEllipses(std::span<const ParamEntry> entries, ParamListKind kind);
+  ParamEntry parseParameterDecl(const Identifier* name, bool typeSetsOk);
+  const FieldList* parseResult();
+  const InterfaceType* parseInterfaceType();
+  const Field* parseMethodElem();
+  const Expr* parseTypeElem(const Expr* first);
+  const Expr* parseTypeTerm();
+  const MapType* parseMapType();
+  const ChanType* parseChannelType();
+  const FieldList* makeFieldList(Offset opening, NodeList<const Field> fields, Offset closing);
+  const Field* makeField(NodeList<const Identifier> names, const Expr* type,
+                         const BasicLiteral* tag);
+
+  // ---- expressions (parser_expr.cpp) ----
+  const Identifier* parseIdentifier();
+  NodeList<const Identifier> parseIdentifierList();
+  const Expr* parseExpression();
+  const Expr* parseRhs();
+  NodeList<const Expr> parseExpressionList();
+  NodeList<const Expr> parseList(bool inRhs);
+  const Expr* parseBinaryExpr(const Expr* left, int minPrecedence);
+  const Expr* parseUnaryExpr();
+  const Expr* parsePrimaryExpr(const Expr* operand);
+  const Expr* parseOperand();
+  const Expr* parseFunctionTypeOrLit();
+  const Expr* parseTypeAssertion(const Expr* operand);
+  const Expr* parseIndexOrSliceOrInstance(const Expr* operand);
+  const CallExpr* parseCallOrConversion(const Expr* function);
+  const Expr* parseLiteralValue(const Expr* type);
+  const Expr* parseElement();
+  const Expr* parseValue();
+
+  // ---- statements (parser_stmt.cpp) ----
+  const Stmt* parseStatement();
+  NodeList<const Stmt> parseStatementList();
+  const BlockStmt* parseBody();
+  const BlockStmt* parseBlockStmt();
+  SimpleStmt parseSimpleStmt(SimpleStmtMode mode);
+  const Stmt* parseGoStmt();
+  const Stmt* parseDeferStmt();
+  const Expr* parseCallExpr(std::string_view statement);
+  const Stmt* parseReturnStmt();
+  const Stmt* parseBranchStmt(TokenKind keyword);
+  const Stmt* parseIfStmt();
+  void parseIfHeader(const Stmt*& init, const Expr*& condition);
+  const Expr* makeExpr(const Stmt* stmt, std::string_view want);
+  const Stmt* parseSwitchStmt();
+  bool isTypeSwitchGuard(const Stmt* stmt);
+  const Stmt* parseCaseClause();
+  const Stmt* parseSelectStmt();
+  const Stmt* parseCommClause();
+  const Stmt* parseForStmt();
+
+  std::string_view source_;
+  source::PositionTable& table_;
+  ErrorList& errors_;
+  DeclarationSink& sink_;
+  ParsedFile& file_;
+  Scanner scanner_;
+  Arena arena_;
+
+  Token token_;
+  // Whether token_ holds a token yet: the comments before the first token
+  // can never trail one.
+  bool started_ = false;
+
+  // Recovery progress guard: advance() stops at most ten times at the same
+  // position before it insists on moving on.
+  Offset syncPos_ = kNoPosition;
+  int syncCount_ = 0;
+
+  // Below 0 inside the header of an if, for or switch statement, where a
+  // `{` after a type name opens the body rather than a composite literal.
+  int expressionLevel_ = 0;
+  // On the right-hand side of an assignment or declaration, where a lone
+  // `=` is taken for a mistyped `==`.
+  bool inRhs_ = false;
+
+  int nestingLevel_ = 0;
+  int scopeDepth_ = 1;
+  Offset scopeLimitPos_ = kNoPosition;
+
+  std::vector<const Expr*> exprScratch_;
+  std::vector<const Stmt*> stmtScratch_;
+  std::vector<const Identifier*> identScratch_;
+  std::vector<const Spec*> specScratch_;
+  std::vector<const Field*> fieldScratch_;
+  std::vector<ParamEntry> paramScratch_;
+};
+
+}  // namespace declsift::syntax::parsing
