@@ -1,0 +1,233 @@
+// Throughput of the three stages that every input byte passes, each on the
+// same large inputs, so that the scanner and the whole pipeline can be read
+// as fractions of the cheapest loop that still looks at every byte.
+//
+// Inputs: the paths in DECLSIFT_BENCH_INPUTS, separated by colons. Without
+// it, a 30 MB file generated from the Go standard library into /tmp (kept
+// there for later runs).
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "extract/describe.h"
+#include "extract/json_writer.h"
+#include "source/position_table.h"
+#include "syntax/error_list.h"
+#include "syntax/scanner.h"
+
+namespace {
+
+using namespace declsift;
+
+constexpr const char* kDefaultInput = "/tmp/declsift-bench-30M.go";
+
+enum class ByteClass : std::uint8_t {
+  Letter,
+  Digit,
+  Blank,
+  LineFeed,
+  Quote,
+  Slash,
+  Operator,
+  NonAscii
+};
+
+constexpr std::array<ByteClass, 256> makeByteClasses() {
+  std::array<ByteClass, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    ByteClass kind = ByteClass::Operator;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')
+      kind = ByteClass::Letter;
+    else if (c >= '0' && c <= '9')
+      kind = ByteClass::Digit;
+    else if (c == ' ' || c == '\t' || c == '\r')
+      kind = ByteClass::Blank;
+    else if (c == '\n')
+      kind = ByteClass::LineFeed;
+    else if (c == '"' || c == '\'' || c == '`')
+      kind = ByteClass::Quote;
+    else if (c == '/')
+      kind = ByteClass::Slash;
+    else if (c >= 0x80)
+      kind = ByteClass::NonAscii;
+    classes[static_cast<std::size_t>(c)] = kind;
+  }
+  return classes;
+}
+
+constexpr std::array<ByteClass, 256> kByteClasses = makeByteClasses();
+
+// What a lexer cannot avoid: classify each byte, notice where a word starts
+// (a class change), count lines. No token is built and nothing is stored,
+// so no real scanner can be faster than this.
+void byteLoop(benchmark::State& state, const std::string& source) {
+  for (auto _ : state) {
+    std::uint64_t words = 0, numbers = 0, lines = 0, quotes = 0, slashes = 0, operators = 0,
+                  nonAscii = 0;
+    ByteClass previous = ByteClass::Blank;
+    for (unsigned char byte : source) {
+      ByteClass current = kByteClasses[byte];
+      switch (current) {
+        case ByteClass::Letter:
+          if (previous != ByteClass::Letter && previous != ByteClass::Digit) ++words;
+          break;
+        case ByteClass::Digit:
+          if (previous != ByteClass::Letter && previous != ByteClass::Digit) ++numbers;
+          break;
+        case ByteClass::Blank:
+          break;
+        case ByteClass::LineFeed:
+          ++lines;
+          break;
+        case ByteClass::Quote:
+          ++quotes;
+          break;
+        case ByteClass::Slash:
+          ++slashes;
+          break;
+        case ByteClass::Operator:
+          ++operators;
+          break;
+        case ByteClass::NonAscii:
+          ++nonAscii;
+          break;
+      }
+      previous = current;
+    }
+    benchmark::DoNotOptimize(words);
+    benchmark::DoNotOptimize(numbers);
+    benchmark::DoNotOptimize(lines);
+    benchmark::DoNotOptimize(quotes);
+    benchmark::DoNotOptimize(slashes);
+    benchmark::DoNotOptimize(operators);
+    benchmark::DoNotOptimize(nonAscii);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+}
+
+// The same classification without a branch per byte: the cost of the table
+// lookups alone. Shown beside byteLoop so that the share of the baseline's
+// time that goes into its branches can be judged.
+void byteTable(benchmark::State& state, const std::string& source) {
+  for (auto _ : state) {
+    std::array<std::uint64_t, 8> counts{};
+    for (unsigned char byte : source) ++counts[static_cast<std::size_t>(kByteClasses[byte])];
+    benchmark::DoNotOptimize(counts);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+}
+
+void scannerAlone(benchmark::State& state, const std::string& source) {
+  std::uint64_t tokens = 0;
+  for (auto _ : state) {
+    source::PositionTable table("bench.go", static_cast<source::Offset>(source.size()));
+    syntax::ErrorList errors(table);
+    syntax::Scanner scanner(source, table, errors);
+    tokens = 0;
+    while (scanner.next().kind != syntax::TokenKind::EndOfFile) ++tokens;
+    benchmark::DoNotOptimize(tokens);
+    if (!errors.empty()) {
+      state.SkipWithError(std::string("lexical errors: ").append(errors.render()).c_str());
+      break;
+    }
+  }
+  state.counters["tokens"] = static_cast<double>(tokens);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+}
+
+void wholePipeline(benchmark::State& state, const std::string& source) {
+  std::size_t records = 0;
+  std::size_t documentSize = 0;
+  for (auto _ : state) {
+    extract::Description description = extract::describeSource(source, "bench.go");
+    if (description.failed) {
+      state.SkipWithError(std::string("parse failed: ").append(description.failureText).c_str());
+      break;
+    }
+    std::string document = extract::encodeDecls(description.records);
+    benchmark::DoNotOptimize(document.data());
+    records = description.records.size();
+    documentSize = document.size();
+  }
+  state.counters["records"] = static_cast<double>(records);
+  state.counters["json_bytes"] = static_cast<double>(documentSize);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+}
+
+struct Stage {
+  const char* name;
+  void (*run)(benchmark::State&, const std::string&);
+};
+constexpr Stage kStages[] = {
+    {"byte_loop/", byteLoop},
+    {"byte_table/", byteTable},
+    {"scanner/", scannerAlone},
+    {"pipeline/", wholePipeline},
+};
+
+std::vector<std::string> inputPaths() {
+  std::vector<std::string> paths;
+  if (const char* list = std::getenv("DECLSIFT_BENCH_INPUTS"); list != nullptr && *list != '\0') {
+    std::stringstream stream(list);
+    for (std::string path; std::getline(stream, path, ':');) {
+      if (!path.empty()) paths.push_back(path);
+    }
+    return paths;
+  }
+  if (!std::filesystem::exists(kDefaultInput)) {
+    const std::string command =
+        std::string("bash '") + DECLSIFT_GEN_CORPUS + "' 30M " + kDefaultInput;
+    if (std::system(command.c_str()) != 0) return {};
+  }
+  return {kDefaultInput};
+}
+
+bool readWhole(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+std::string sizeLabel(std::size_t bytes) {
+  std::ostringstream label;
+  label.precision(3);
+  label << static_cast<double>(bytes) / 1e6 << "MB";
+  return label.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  const std::vector<std::string> paths = inputPaths();
+  if (paths.empty()) return 1;
+  // Every registered benchmark refers to its input for the whole run.
+  std::vector<std::string> inputs(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (!readWhole(paths[i], inputs[i])) return 1;
+    const std::string size = sizeLabel(inputs[i].size());
+    const std::string& source = inputs[i];
+    // Wall time: the parser runs on a thread of its own (for its deep
+    // stack), whose CPU time the benchmark thread's clock would not see.
+    for (const Stage& stage : kStages) {
+      benchmark::RegisterBenchmark(std::string(stage.name).append(size).c_str(), stage.run, source)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

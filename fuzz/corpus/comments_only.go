@@ -1,0 +1,8 @@
+// a
+/* b */
+// c
+package p // trailing
+
+// d
+/* e
+f */

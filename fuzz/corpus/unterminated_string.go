@@ -1,0 +1,5 @@
+package p
+
+var s = "abc
+var r = 'x
+var q = `raw

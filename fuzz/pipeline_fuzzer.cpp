@@ -1,0 +1,71 @@
+// libFuzzer target: any bytes go through the whole pipeline, as the tool
+// runs it on a file. Besides crashes, leaks and undefined behaviour (the
+// sanitizers' part) it stops on a result that the tool could not print as
+// it must: a failure text that is empty or spans lines where it may not, or
+// a document that is not exactly what the JSON writer may produce.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "extract/describe.h"
+#include "extract/json_writer.h"
+#include "fuzz/document_check.h"
+
+namespace {
+
+[[noreturn]] void reject(const std::string& what, std::string_view output) {
+  std::fprintf(stderr, "pipeline_fuzzer: %s\noutput (%zu bytes): %.*s\n", what.c_str(),
+               output.size(), static_cast<int>(output.size() < 4096 ? output.size() : 4096),
+               output.data());
+  std::abort();
+}
+
+// Any comment that might be a line directive turns the line checks off;
+// being too careful here only loses some checking.
+bool mayHoldLineDirective(std::string_view source) {
+  return source.find("//line ") != std::string_view::npos ||
+         source.find("/*line ") != std::string_view::npos;
+}
+
+// A failure text is one line, except that a message quoting the token it
+// found quotes a raw string literal whole, line feeds included (as Go's
+// parser does). So a line feed may only follow a backquote.
+bool lineFeedOutsideRawLiteral(std::string_view text) {
+  const std::size_t lineFeed = text.find('\n');
+  return lineFeed != std::string_view::npos &&
+         text.substr(0, lineFeed).find('`') == std::string_view::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view source(reinterpret_cast<const char*>(data), size);
+  const declsift::extract::Description description =
+      declsift::extract::describeSource(source, "fuzz.go");
+
+  const std::string& failure = description.failureText;
+  if (description.failed) {
+    if (description.exitStatus != 3) {
+      reject("failure with exit status " + std::to_string(description.exitStatus), failure);
+    }
+    if (failure.empty()) reject("failure without text", failure);
+    if (lineFeedOutsideRawLiteral(failure)) reject("failure text with a line feed", failure);
+    if (!description.records.empty()) reject("failure that still has records", failure);
+    return 0;
+  }
+  if (description.exitStatus != 0) {
+    reject("success with exit status " + std::to_string(description.exitStatus), "");
+  }
+
+  const std::string document = declsift::extract::encodeDecls(description.records);
+  declsift::fuzz::DocumentExpectations expectations;
+  expectations.physicalLines = !mayHoldLineDirective(source);
+  expectations.lineCount = 1;
+  for (char c : source) expectations.lineCount += c == '\n';
+  const std::string fault = declsift::fuzz::documentFault(document, expectations);
+  if (!fault.empty()) reject("malformed document: " + fault, document);
+  return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// declsift as a library: the code that the declsift command runs, for
+// programs that hold Go sources in memory and want the records themselves or
+// the same JSON document without starting a process per file.
+//
+//   #include <declsift/declsift.h>
+//
+//   declsift::extract::Description description =
+//       declsift::extract::describeSource(bytes, "pkg/file.go");
+//   if (description.failed) {
+//     // description.failureText is what the tool prints after "ERR: ";
+//     // description.exitStatus is its exit status, 3.
+//   } else {
+//     // description.records: one GoDecl per reported declaration;
+//     // encodeDecls(description.records) is the tool's output line without
+//     // its line feed.
+//   }
+//
+// describeSource reads no file and writes nothing; the path only names the
+// source in failure texts and anchors relative //line directive names. Calls
+// share no state, so separate threads may describe sources at the same time.
+//
+// With CMake: find_package(declsift) and link declsift::declsift.
+
+#include "extract/describe.h"
+#include "extract/go_decl.h"
+#include "extract/json_writer.h"

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD_DIR SOURCE_DIR CXX GENERATOR CXX_FLAGS LINKER_FLAGS
+# Installs the build in BUILD_DIR into a scratch prefix, moves the prefix
+# (an installed copy must not depend on where it was installed), and checks
+# it as a user would: the installed tool runs, the manual page renders, and
+# examples/embed, an outside project, finds the package with
+# CMAKE_PREFIX_PATH, builds with the same compiler and flags as BUILD_DIR
+# (sanitizer builds need them at link time) and prints what it should.
+set -u
+build=$1 source=$2 cxx=$3 generator=$4 cxx_flags=$5 linker_flags=$6
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failed=0
+fail() {
+  echo "FAIL $*"
+  failed=$((failed + 1))
+}
+run_logged() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 || { tail -n 30 "$log"; return 1; }
+}
+
+run_logged "$work/install.log" cmake --install "$build" --prefix "$work/staged" ||
+  { echo "FAIL cmake --install"; exit 1; }
+mv "$work/staged" "$work/prefix"
+prefix=$work/prefix
+cd "$prefix" || exit 1
+
+for file in bin/declsift share/man/man1/declsift.1 share/declsift/declsift-output.schema.json \
+    include/declsift/declsift.h include/declsift/extract/describe.h \
+    include/declsift/extract/go_decl.h include/declsift/extract/json_writer.h; do
+  [ -f "$file" ] || fail "not installed: $file"
+done
+for file in declsiftConfig.cmake declsiftConfigVersion.cmake declsiftTargets.cmake \
+    libdeclsift_source.a libdeclsift_syntax.a libdeclsift_extract.a; do
+  [ -n "$(find . -path "./lib*/$file" -o -path "./lib*/cmake/declsift/$file")" ] ||
+    fail "not installed: $file"
+done
+
+# The installed tool, on the example of the manual page.
+expected_geo='[{"name":"package","type":"package","doc_comment":"Package geo has \"shapes\" \u0026 \u003clines\u003e.","start_line":1,"end_line":1},{"name":"Box","type":"struct","fields":["Size \"unit\"","Count \"unit\"","*Base"],"doc_comment":"Box is a place.","start_line":5,"end_line":8},{"name":"Grow","type":"method","receiver":"*Box","full_name":"(*Box).Grow","doc_comment":"Grow makes b larger.\nIt returns nothing.","start_line":12,"end_line":12}]'
+actual_geo=$(cd "$source/examples" && "$prefix/bin/declsift" geo.go)
+[ "$actual_geo" == "$expected_geo" ] || fail "installed declsift geo.go printed: $actual_geo"
+
+# The outside project. The package registry stays out of the search, so the
+# package can only come from the moved prefix.
+if run_logged "$work/configure.log" cmake -S "$source/examples/embed" -B "$work/embed" -G "$generator" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_CXX_FLAGS="$cxx_flags -Werror" -DCMAKE_EXE_LINKER_FLAGS="$linker_flags" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF; then
+  found=$(sed -n 's/^declsift_DIR:PATH=//p' "$work/embed/CMakeCache.txt")
+  case $found in
+    "$prefix"/*) ;;
+    *) fail "examples/embed found declsift in '$found', not under $prefix" ;;
+  esac
+  if run_logged "$work/build.log" cmake --build "$work/embed"; then
+    "$work/embed/embed" >"$work/embed.out" 2>"$work/embed.err"
+    status=$?
+    [ "$status" -eq 0 ] || fail "embed exited with status $status"
+    [ -s "$work/embed.err" ] && fail "embed wrote to standard error: $(head -c 300 "$work/embed.err")"
+    diff "$source/tests/install/embed.expected" "$work/embed.out" || fail "embed output differs (< expected, > actual)"
+  else
+    fail "examples/embed does not build against the installed package"
+  fi
+else
+  fail "examples/embed does not configure against the installed package"
+fi
+
+# The manual page must render without a warning from the formatter, with
+# all of its warnings enabled (-ww).
+if command -v man >/dev/null; then
+  LC_ALL=C.UTF-8 MANWIDTH=80 MANROFFOPT=-ww man -l share/man/man1/declsift.1 >"$work/man.txt" 2>"$work/man.err" ||
+    fail "man -l exited with status $?"
+  [ -s "$work/man.err" ] && fail "man -l warned: $(head -c 300 "$work/man.err")"
+  for heading in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES NOTES; do
+    grep -q "^$heading" "$work/man.txt" || fail "manual page has no $heading section"
+  done
+else
+  echo "man is not installed: manual page rendering not checked"
+fi
+
+[ "$failed" -eq 0 ] && echo "installed copy works"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# run.sh: checks every golden output document (tests/golden/*/*.out that
+# begins with "[") against docs/declsift-output.schema.json. The validator,
+# ajv, is a test tool only: it is installed into tests/schema/.cache on first
+# use, and the test is skipped (status 77) when node, npm or the network is
+# not available.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+cache=$here/.cache
+modules=$cache/node_modules
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
+command -v node >/dev/null || skip "node is not installed"
+if [ ! -f "$modules/ajv/package.json" ]; then
+  command -v npm >/dev/null || skip "npm is not installed"
+  mkdir -p "$cache"
+  # Install beside the cache and move into place, so that a failed or
+  # concurrent install never leaves a half-filled cache behind.
+  staging=$(mktemp -d "$cache/staging.XXXXXX")
+  trap 'rm -rf "$staging"' EXIT
+  if ! npm install --prefix "$staging" --no-audit --no-fund --no-save \
+      --fetch-retries=1 --fetch-timeout=60000 ajv@8 >"$staging/npm.log" 2>&1; then
+    tail -n 5 "$staging/npm.log"
+    skip "ajv could not be installed (no network?)"
+  fi
+  mv -T "$staging/node_modules" "$modules" 2>/dev/null || [ -f "$modules/ajv/package.json" ] ||
+    { echo "could not move ajv into $modules"; exit 1; }
+  rm -rf "$staging"
+  trap - EXIT
+fi
+
+shopt -s nullglob
+exec node "$here/validate.mjs" "$modules" "$root/docs/declsift-output.schema.json" \
+  "$root"/tests/golden/*/*.out
