@@ -305,16 +305,17 @@ const FuncDecl* Parser::parseFunctionDecl() {
   type->funcPos = expect(TokenKind::Func);
   Scope scope(*this, type->funcPos);
 
-  if (at(TokenKind::LeftParen)) {
-    const FieldList* ignored = nullptr;
-    parseParameters(false, ParamListKind::Receiver, ignored, decl->receiver);
-  }
+  if (at(TokenKind::LeftParen)) decl->receiver = parseParameters(ParamListKind::Receiver);
   decl->name = parseIdentifier();
-  parseParameters(true, ParamListKind::Params, type->typeParams, type->params);
-  if (decl->receiver != nullptr && type->typeParams != nullptr) {
-    error(type->typeParams->opening, "method must have no type parameters");
-    type->typeParams = nullptr;
+  if (at(TokenKind::LeftBracket)) {
+    type->typeParams = parseTypeParams();
+    // Parsed for the sake of recovery: methods cannot have them.
+    if (decl->receiver != nullptr && type->typeParams != nullptr) {
+      error(type->typeParams->opening, "method must have no type parameters");
+      type->typeParams = nullptr;
+    }
   }
+  type->params = parseParameters(ParamListKind::Params);
   type->results = parseResult();
 
   switch (token_.kind) {

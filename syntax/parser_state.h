@@ -190,8 +190,8 @@ class Parser {
   const StarExpr* parsePointerType();
   const Ellipsis* parseDotsType();
   const FuncType* parseFunctionType();
-  void parseParameters(bool acceptTypeParams, ParamListKind kind, const FieldList*& typeParams,
-                       const FieldList*& params);
+  const FieldList* parseTypeParams();
+  const FieldList* parseParameters(ParamListKind kind);
   const FieldList* parseTypeParameters(const Identifier* firstName, const Expr* firstType,
                                        Offset leftBracket);
   NodeList<const Field> parseParameterList(const Identifier* firstName, const Expr* firstType,

@@ -294,39 +294,37 @@ const Ellipsis* Parser::parseDotsType() {
 const FuncType* Parser::parseFunctionType() {
   FuncType* type = make<FuncType>();
   type->funcPos = expect(TokenKind::Func);
-  const FieldList* typeParams = nullptr;
-  parseParameters(true, ParamListKind::Params, typeParams, type->params);
-  if (typeParams != nullptr) {
-    error(typeParams->opening, "function type must have no type parameters");
+  // Type parameters are parsed for the sake of recovery and reported.
+  if (at(TokenKind::LeftBracket)) {
+    if (const FieldList* typeParams = parseTypeParams()) {
+      error(typeParams->opening, "function type must have no type parameters");
+    }
   }
+  type->params = parseParameters(ParamListKind::Params);
   type->results = parseResult();
   return type;
 }
 
-// Parameters     = "(" [ ParameterList [ "," ] ] ")" .
 // TypeParameters = "[" TypeParamList [ "," ] "]" .
-// An empty type parameter list is reported and dropped.
-void Parser::parseParameters(bool acceptTypeParams, ParamListKind kind,
-                             const FieldList*& typeParams, const FieldList*& params) {
-  typeParams = nullptr;
-  if (acceptTypeParams && at(TokenKind::LeftBracket)) {
-    Offset opening = token_.offset;
-    next();
-    NodeList<const Field> list = parseParameterList(nullptr, nullptr, ParamListKind::TypeParams);
-    Offset closing = expect(TokenKind::RightBracket);
-    if (list.empty()) {
-      error(closing, "empty type parameter list");
-    } else {
-      typeParams = makeFieldList(opening, list, closing);
-    }
+// An empty list is reported and dropped.
+const FieldList* Parser::parseTypeParams() {
+  Offset opening = expect(TokenKind::LeftBracket);
+  NodeList<const Field> list = parseParameterList(nullptr, nullptr, ParamListKind::TypeParams);
+  Offset closing = expect(TokenKind::RightBracket);
+  if (list.empty()) {
+    error(closing, "empty type parameter list");
+    return nullptr;
   }
+  return makeFieldList(opening, list, closing);
+}
+
+// Parameters = "(" [ ParameterList [ "," ] ] ")" .
+const FieldList* Parser::parseParameters(ParamListKind kind) {
   Offset opening = expect(TokenKind::LeftParen);
   NodeList<const Field> fields;
-  if (!at(TokenKind::RightParen)) {
-    fields = parseParameterList(nullptr, nullptr, kind);
-  }
+  if (!at(TokenKind::RightParen)) fields = parseParameterList(nullptr, nullptr, kind);
   Offset closing = expect(TokenKind::RightParen);
-  params = makeFieldList(opening, fields, closing);
+  return makeFieldList(opening, fields, closing);
 }
 
 // The type parameters of a type declaration, whose first name (and maybe
@@ -551,12 +549,7 @@ ParamEntry Parser::parseParameterDecl(const Identifier* name, bool typeSetsOk) {
 
 // Result = Parameters | Type .
 const FieldList* Parser::parseResult() {
-  if (at(TokenKind::LeftParen)) {
-    const FieldList* ignored = nullptr;
-    const FieldList* results = nullptr;
-    parseParameters(false, ParamListKind::Results, ignored, results);
-    return results;
-  }
+  if (at(TokenKind::LeftParen)) return parseParameters(ParamListKind::Results);
   const Expr* type = tryType();
   if (type == nullptr) return nullptr;
   return makeFieldList(kNoPosition, single<Field>(makeField({}, type, nullptr)), kNoPosition);
@@ -616,8 +609,7 @@ const Field* Parser::parseMethodElem() {
       Offset closing = expect(TokenKind::RightBracket);
       type->typeParams = makeFieldList(leftBracket, list, closing);
       error(leftBracket, "interface method must have no type parameters");
-      const FieldList* ignored = nullptr;
-      parseParameters(false, ParamListKind::Params, ignored, type->params);
+      type->params = parseParameters(ParamListKind::Params);
       type->results = parseResult();
       return makeField(single<Identifier>(name), type, nullptr);
     }
@@ -643,8 +635,7 @@ const Field* Parser::parseMethodElem() {
     Scope scope(*this, token_.offset);
     FuncType* type = make<FuncType>();
     type->funcPos = kNoPosition;
-    const FieldList* ignored = nullptr;
-    parseParameters(false, ParamListKind::Params, ignored, type->params);
+    type->params = parseParameters(ParamListKind::Params);
     type->results = parseResult();
     return makeField(single<Identifier>(name), type, nullptr);
   }

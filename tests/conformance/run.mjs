@@ -9,8 +9,8 @@
 
 import { spawn } from "node:child_process";
 import { Worker } from "node:worker_threads";
-import { readFileSync, writeFileSync, mkdirSync, rmSync, readdirSync, statSync, existsSync } from "node:fs";
-import { join, basename, dirname } from "node:path";
+import { readFileSync, writeFileSync, mkdirSync, rmSync, readdirSync, statSync, existsSync, copyFileSync } from "node:fs";
+import { join, basename, dirname, resolve } from "node:path";
 import { cpus, tmpdir } from "node:os";
 import { makeRandom, damage } from "./damage.mjs";
 import { firstError } from "./refparse.mjs";
@@ -32,7 +32,7 @@ function parseArgs(argv) {
     const value = () => argv[++i];
     if (a === "--declsift") opts.declsift = value();
     else if (a === "--floors") opts.floors = value();
-    else if (a === "--work") opts.work = value();
+    else if (a === "--work") opts.work = resolve(value());
     else if (a === "--seed") opts.seed = Number(value());
     else if (a === "--variants") opts.variants = Number(value());
     else if (a === "--jobs") opts.jobs = Number(value());
@@ -72,41 +72,82 @@ function referenceVerdicts(paths) {
   });
 }
 
-// Run from the file's directory on its base name, like the reference side
-// (ref_worker.mjs), so that both sort errors over the same file names.
-function runDeclsift(bin, path) {
+// declsift runs from each file's directory on the file's base name, like the
+// reference side (ref_worker.mjs), so that both sort errors over the same file
+// names. Spawning from node costs a fork of this large process per file, so a
+// small shell loop runs a batch of files and reports "INDEX STATUS" per file,
+// leaving the output and standard error in OUT/INDEX.out and OUT/INDEX.err.
+const batchScript = `bin=$1; out=$2; shift 2
+while [ $# -ge 3 ]; do
+  if cd "$2"; then "$bin" "$3" >"$out/$1.out" 2>"$out/$1.err"; st=$?; else : >"$out/$1.out"; : >"$out/$1.err"; st=127; fi
+  printf '%s %s\\n' "$1" "$st"
+  shift 3
+done`;
+
+function verdictOf(out, err, status) {
+  const text = out.toString("latin1");
+  const stderr = err.length > 0;
+  if (status === 0 && text.startsWith("[") && text.endsWith("\n")) return { verdict: "OK", stderr };
+  // A message can quote a line feed (a general comment's directive text), so
+  // the ERR line is everything up to the final line feed.
+  if (status === 3 && text.startsWith("ERR: ") && text.endsWith("\n")) return { verdict: text.slice(0, -1), stderr };
+  return { verdict: "BAD status " + status + ": " + JSON.stringify(text.slice(0, 200)), stderr };
+}
+
+// Runs one batch; resolves with the indices it did not reach when a file made
+// no progress for `stallMs` (that file is then marked as hung).
+function runBatch(bin, outDir, paths, indices, results, stallMs) {
   return new Promise((resolve) => {
-    const child = spawn(bin, [basename(path)], { cwd: dirname(path), stdio: ["ignore", "pipe", "pipe"] });
-    const out = [];
-    const err = [];
-    child.stdout.on("data", (d) => out.push(d));
-    child.stderr.on("data", (d) => err.push(d));
-    const timer = setTimeout(() => child.kill("SIGKILL"), 30000);
-    child.on("error", (e) => {
+    const args = [];
+    for (const i of indices) args.push(String(i), dirname(paths[i]), basename(paths[i]));
+    const child = spawn("sh", ["-c", batchScript, "sh", bin, outDir, ...args], { stdio: ["ignore", "pipe", "ignore"], detached: true });
+    const done = new Set();
+    let pending = "";
+    let timer = null;
+    const arm = () => {
       clearTimeout(timer);
-      resolve({ verdict: "SPAWN " + e.code, stderr: false });
+      timer = setTimeout(() => {
+        try {
+          process.kill(-child.pid, "SIGKILL");
+        } catch {
+          // already gone
+        }
+      }, stallMs);
+    };
+    arm();
+    child.stdout.on("data", (chunk) => {
+      pending += chunk.toString("latin1");
+      let nl;
+      while ((nl = pending.indexOf("\n")) >= 0) {
+        const [index, status] = pending.slice(0, nl).split(" ").map(Number);
+        pending = pending.slice(nl + 1);
+        const base = join(outDir, String(index));
+        results[index] = verdictOf(readFileSync(base + ".out"), readFileSync(base + ".err"), status);
+        rmSync(base + ".out");
+        rmSync(base + ".err");
+        done.add(index);
+        arm();
+      }
     });
-    child.on("close", (code, signal) => {
+    child.on("close", () => {
       clearTimeout(timer);
-      const text = Buffer.concat(out).toString("latin1");
-      const stderr = err.length > 0;
-      if (code === 0 && text.startsWith("[") && text.endsWith("\n")) return resolve({ verdict: "OK", stderr });
-      // A message can quote a line feed (a general comment's directive text), so
-      // the ERR line is everything up to the final line feed.
-      if (code === 3 && text.startsWith("ERR: ") && text.endsWith("\n")) return resolve({ verdict: text.slice(0, -1), stderr });
-      const status = signal ? "signal " + signal : "status " + code;
-      resolve({ verdict: "BAD " + status + ": " + JSON.stringify(text.slice(0, 200)), stderr });
+      const rest = indices.filter((i) => !done.has(i));
+      if (rest.length) results[rest[0]] = { verdict: "BAD no answer within " + stallMs / 1000 + " s", stderr: false };
+      resolve(rest.slice(1));
     });
   });
 }
 
-async function declsiftVerdicts(bin, paths, jobs) {
+async function declsiftVerdicts(bin, paths, jobs, work) {
+  const outDir = join(work, "outputs");
+  mkdirSync(outDir, { recursive: true });
   const results = new Array(paths.length);
-  let next = 0;
+  const queue = [];
+  for (let i = 0; i < paths.length; i += 64) queue.push(Array.from({ length: Math.min(64, paths.length - i) }, (_, k) => i + k));
   const lane = async () => {
-    while (next < paths.length) {
-      const i = next++;
-      results[i] = await runDeclsift(bin, paths[i]);
+    while (queue.length) {
+      const rest = await runBatch(bin, outDir, paths, queue.shift(), results, Number(process.env.DECLSIFT_STALL_MS || 30000));
+      if (rest.length) queue.push(rest);
     }
   };
   await Promise.all(Array.from({ length: jobs }, lane));
@@ -232,6 +273,9 @@ async function main() {
   }
   mkdirSync(opts.work, { recursive: true });
   const started = Date.now();
+  // A private copy keeps the run steady while the build tree is relinked.
+  const binary = join(opts.work, "declsift-under-test");
+  if (!opts.refOnly) copyFileSync(opts.declsift, binary);
   const corpus = opts.roots.flatMap(goFilesUnder).sort();
   const sources = corpus.filter((p) => statSync(p).size <= opts.maxSourceSize);
   const variants = makeVariants(sources, opts);
@@ -244,7 +288,7 @@ async function main() {
     const t0 = Date.now();
     const [refs, ours] = await Promise.all([
       referenceVerdicts(paths),
-      opts.refOnly ? null : declsiftVerdicts(opts.declsift, paths, opts.jobs),
+      opts.refOnly ? null : declsiftVerdicts(binary, paths, opts.jobs, opts.work),
     ]);
     figures[name] = compareSet(name, paths, ours, refs, sink);
     printFigures(name, figures[name], opts.refOnly);
@@ -272,7 +316,13 @@ async function main() {
       failed++;
     }
   }
-  console.log(failed ? `${failed} figures below their floors` : "all figures at or above their floors");
+  for (const [set, f] of Object.entries(figures)) {
+    if (f.stderr) {
+      console.log(`${set}: declsift wrote to standard error on ${f.stderr} files`);
+      failed++;
+    }
+  }
+  console.log(failed ? `${failed} checks failed` : "all figures at or above their floors");
   return failed ? 1 : 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "extract/doc_comment.h"
 #include "extract/doc_text.h"
+#include "syntax/parser.h"
 
 namespace declsift::extract {
 namespace {
@@ -177,6 +178,59 @@ TEST(DocumentationIndexTest, AgreesWithBackwardVisitOnRandomFiles) {
       ASSERT_EQ(index.documentingGroup(probe), lastQualifyingGroup(comments, probe, *file.table))
           << "round " << round << " offset " << probe << "\n" << file.source;
       ASSERT_EQ(index.documentation(probe), extractDocComment(comments, probe, *file.table));
+    }
+  }
+}
+
+struct IgnoreDeclarations : syntax::DeclarationSink {
+  void declaration(const syntax::Decl&) override {}
+};
+
+// A random Go file that parses: declarations with and without trailing
+// comments, comment lines and blocks, directives, comments in bodies and
+// line directives in both forms.
+std::string randomGoFile(std::mt19937& random) {
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  std::string text = pick(2) == 0 ? "package p\n" : "// Package p.\npackage p\n";
+  int lines = 5 + pick(80);
+  for (int i = 0; i < lines; ++i) {
+    std::string n = std::to_string(i);
+    switch (pick(10)) {
+      case 0: text += "\n"; break;
+      case 1: text += "var v" + n + " = 1\n"; break;
+      case 2: text += "var t" + n + " = 1 // trailing " + n + "\n"; break;
+      case 3: text += "// comment " + n + "\n"; break;
+      case 4: text += "/* block " + n + "\n" + std::string(pick(3), '\n') + "*/\n"; break;
+      case 5: text += "//line f.go:" + std::to_string(1 + pick(90)) + "\n"; break;
+      case 6: text += "/*line g.go:" + std::to_string(1 + pick(90)) + "*/var w" + n + " = 2\n"; break;
+      case 7: text += "func f" + n + "() {\n\t// inside " + n + "\n}\n"; break;
+      case 8: text += "type T" + n + " struct{} /* a */ /* b */\n"; break;
+      default: text += "//go:noinline\n"; break;
+    }
+  }
+  return text;
+}
+
+TEST(DocumentationIndexTest, AgreesWithBackwardVisitOnParsedFiles) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 150; ++round) {
+    std::string text = randomGoFile(random);
+    source::PositionTable table("r.go", static_cast<source::Offset>(text.size()));
+    syntax::ErrorList errors(table);
+    IgnoreDeclarations sink;
+    syntax::ParsedFile file = syntax::parseFile(text, table, errors, sink);
+    ASSERT_TRUE(errors.empty()) << errors.render() << "\n" << text;
+    FileComments comments{text, file.comments, file.commentGroups};
+    DocumentationIndex index(comments, table);
+    // The answer depends only on the probe's reported line, which changes
+    // only at line starts and just after a comment (a block directive).
+    std::vector<source::Offset> probes = table.lineStarts();
+    for (const syntax::Comment& comment : file.comments) probes.push_back(comment.sourceEnd);
+    probes.push_back(static_cast<source::Offset>(text.size()));
+    for (source::Offset probe : probes) {
+      ASSERT_EQ(index.documentingGroup(probe), lastQualifyingGroup(comments, probe, table))
+          << "round " << round << " offset " << probe << "\n" << text;
+      ASSERT_EQ(index.documentation(probe), extractDocComment(comments, probe, table));
     }
   }
 }
