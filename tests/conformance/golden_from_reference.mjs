@@ -9,7 +9,7 @@
 // forms of source for them.
 import { readdirSync, readFileSync, writeFileSync, existsSync } from "node:fs";
 import { join } from "node:path";
-import { refVerdict } from "./refparse.mjs";
+import { refOutcome } from "./refparse.mjs";
 
 const args = process.argv.slice(2);
 const check = args[0] === "--check";
@@ -26,7 +26,9 @@ for (const file of readdirSync(dir).filter((f) => f.endsWith(".go")).sort()) {
   const outPath = join(dir, name + ".out");
   const existing = existsSync(outPath) ? readFileSync(outPath).toString("latin1") : null;
   if (existing && existing.includes(": expected 'package'")) continue;
-  const verdict = refVerdict(readFileSync(join(dir, file)), file);
+  const outcome = refOutcome(readFileSync(join(dir, file)), file);
+  const verdict = outcome.kind === "ERR" ? outcome.text : outcome.kind;
+  if (outcome.inferred === "bailout") console.log(`${name}: the reference bailed out; its error count is inferred`);
   checked++;
   if (verdict === "CRASH") {
     console.log(`${name}: the reference crashed`);

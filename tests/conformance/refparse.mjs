@@ -6,7 +6,9 @@
 //   node refparse.mjs --stdin [NAME]   the verdict alone for the bytes on stdin, named NAME
 //
 // VERDICT is "OK", "ERR: <error text as declsift prints it>" or "CRASH" (the
-// reference trapped, e.g. on deep nesting; its verdict is then unknown).
+// reference trapped in its parser, on nesting some 180 levels deep; its verdict
+// is then unknown). Traps that still tell the verdict are read as such: see
+// classifyTrap and recoverBailout. Scripts import refOutcome / refVerdict.
 //
 // The wasm is driven directly rather than through the package's JS glue: the
 // glue encodes a JS string as UTF-8, which would rewrite invalid UTF-8 and lose

@@ -1,0 +1,16 @@
+package p
+var = 1
+var = 1
+var = 1
+var = 1
+var = 1
+var = 1
+var = 1
+var = 1
+var = 1
+var = 1
+var = 1
+var = 1
+var = 1
+var = 1
+var = 1

@@ -1,0 +1,2 @@
+package p
+var x = a[1:2:3:4]

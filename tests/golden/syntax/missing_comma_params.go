@@ -1,0 +1,2 @@
+package p
+func f(a b c) {}

@@ -1,0 +1,2 @@
+package p
+type t[t[0]] t
