@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <string>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "extract/describe.h"
@@ -15,22 +16,35 @@ namespace {
 
 enum ExitStatus { kSuccess = 0, kUsage = 1, kReadFailure = 2, kParseFailure = 3 };
 
-// The whole line goes out in one write; a short write (a signal, a full
-// pipe) continues where it stopped. Failures are deliberately ignored: there
-// is nowhere left to report them.
-void writeLine(const std::string& line) {
-  std::size_t written = 0;
-  while (written < line.size()) {
-    ssize_t count = ::write(STDOUT_FILENO, line.data() + written, line.size() - written);
+// The text and its line feed go out in one call; a short write (a signal,
+// a full pipe) continues where it stopped. Appending the line feed to the
+// text instead could copy a document of many megabytes. Failures are
+// deliberately ignored: there is nowhere left to report them.
+void writeLine(const std::string& text) {
+  static const char kLineFeed = '\n';
+  iovec pieces[2] = {{const_cast<char*>(text.data()), text.size()},
+                     {const_cast<char*>(&kLineFeed), 1}};
+  iovec* next = pieces;
+  int remaining = 2;
+  while (remaining > 0) {
+    ssize_t count = ::writev(STDOUT_FILENO, next, remaining);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return;
-    written += static_cast<std::size_t>(count);
+    auto written = static_cast<std::size_t>(count);
+    while (remaining > 0 && written >= next->iov_len) {
+      written -= next->iov_len;
+      ++next;
+      --remaining;
+    }
+    if (remaining > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + written;
+      next->iov_len -= written;
+    }
   }
 }
 
-int finish(std::string line, int status) {
-  line += '\n';
-  writeLine(line);
+int finish(const std::string& text, int status) {
+  writeLine(text);
   return status;
 }
 
