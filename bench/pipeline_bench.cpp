@@ -1,6 +1,7 @@
-// Throughput of the three stages that every input byte passes, each on the
-// same large inputs, so that the scanner and the whole pipeline can be read
-// as fractions of the cheapest loop that still looks at every byte.
+// Throughput of the stages that every input byte passes (scanner, parser,
+// declaration records, JSON writer), each on the same large inputs and
+// counted per input byte, so that each can be read as a fraction of a loop
+// that merely looks at every byte the way a lexer has to.
 //
 // Inputs: the paths in DECLSIFT_BENCH_INPUTS, separated by colons. Without
 // it, a 30 MB file generated from the Go standard library into /tmp (kept
@@ -22,6 +23,7 @@
 #include "extract/json_writer.h"
 #include "source/position_table.h"
 #include "syntax/error_list.h"
+#include "syntax/parser.h"
 #include "syntax/scanner.h"
 
 namespace {
@@ -31,44 +33,31 @@ using namespace declsift;
 constexpr const char* kDefaultInput = "/tmp/declsift-bench-30M.go";
 
 enum class ByteClass : std::uint8_t {
-  Letter,
-  Digit,
-  Blank,
-  LineFeed,
-  Quote,
-  Slash,
-  Operator,
-  NonAscii
+  Letter, Digit, Blank, LineFeed, Quote, Slash, Operator, NonAscii
 };
+
+constexpr ByteClass classOf(int c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') return ByteClass::Letter;
+  if (c >= '0' && c <= '9') return ByteClass::Digit;
+  if (c == ' ' || c == '\t' || c == '\r') return ByteClass::Blank;
+  if (c == '\n') return ByteClass::LineFeed;
+  if (c == '"' || c == '\'' || c == '`') return ByteClass::Quote;
+  if (c == '/') return ByteClass::Slash;
+  if (c >= 0x80) return ByteClass::NonAscii;
+  return ByteClass::Operator;
+}
 
 constexpr std::array<ByteClass, 256> makeByteClasses() {
   std::array<ByteClass, 256> classes{};
-  for (int c = 0; c < 256; ++c) {
-    ByteClass kind = ByteClass::Operator;
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')
-      kind = ByteClass::Letter;
-    else if (c >= '0' && c <= '9')
-      kind = ByteClass::Digit;
-    else if (c == ' ' || c == '\t' || c == '\r')
-      kind = ByteClass::Blank;
-    else if (c == '\n')
-      kind = ByteClass::LineFeed;
-    else if (c == '"' || c == '\'' || c == '`')
-      kind = ByteClass::Quote;
-    else if (c == '/')
-      kind = ByteClass::Slash;
-    else if (c >= 0x80)
-      kind = ByteClass::NonAscii;
-    classes[static_cast<std::size_t>(c)] = kind;
-  }
+  for (int c = 0; c < 256; ++c) classes[static_cast<std::size_t>(c)] = classOf(c);
   return classes;
 }
 
 constexpr std::array<ByteClass, 256> kByteClasses = makeByteClasses();
 
-// What a lexer cannot avoid: classify each byte, notice where a word starts
-// (a class change), count lines. No token is built and nothing is stored,
-// so no real scanner can be faster than this.
+// The per-byte work that no lexer avoids: classify each byte by a switch,
+// notice where a word or number starts, count lines. No token is built and
+// nothing is stored; a scanner does all of this and more.
 void byteLoop(benchmark::State& state, const std::string& source) {
   for (auto _ : state) {
     std::uint64_t words = 0, numbers = 0, lines = 0, quotes = 0, slashes = 0, operators = 0,
@@ -144,6 +133,32 @@ void scannerAlone(benchmark::State& state, const std::string& source) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
 }
 
+// Receives the declarations and drops them, so that the parser's own cost
+// can be told from that of the records.
+class DroppingSink final : public syntax::DeclarationSink {
+ public:
+  void declaration(const syntax::Decl&) override { ++count; }
+  std::size_t count = 0;
+};
+
+void parserAlone(benchmark::State& state, const std::string& source) {
+  std::size_t declarations = 0;
+  for (auto _ : state) {
+    source::PositionTable table("bench.go", static_cast<source::Offset>(source.size()));
+    syntax::ErrorList errors(table);
+    DroppingSink sink;
+    syntax::ParsedFile file = syntax::parseFile(source, table, errors, sink);
+    benchmark::DoNotOptimize(file.comments.data());
+    declarations = sink.count;
+    if (!errors.empty()) {
+      state.SkipWithError(std::string("parse failed: ").append(errors.render()).c_str());
+      break;
+    }
+  }
+  state.counters["declarations"] = static_cast<double>(declarations);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+}
+
 void wholePipeline(benchmark::State& state, const std::string& source) {
   std::size_t records = 0;
   std::size_t documentSize = 0;
@@ -163,6 +178,21 @@ void wholePipeline(benchmark::State& state, const std::string& source) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
 }
 
+// The JSON writer alone, over the records of the input; its rate is still
+// per input byte, so that it adds up with the other stages.
+void writerAlone(benchmark::State& state, const std::string& source) {
+  const extract::Description description = extract::describeSource(source, "bench.go");
+  if (description.failed) {
+    state.SkipWithError(std::string("parse failed: ").append(description.failureText).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    std::string document = extract::encodeDecls(description.records);
+    benchmark::DoNotOptimize(document.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+}
+
 struct Stage {
   const char* name;
   void (*run)(benchmark::State&, const std::string&);
@@ -171,7 +201,9 @@ constexpr Stage kStages[] = {
     {"byte_loop/", byteLoop},
     {"byte_table/", byteTable},
     {"scanner/", scannerAlone},
+    {"parser/", parserAlone},
     {"pipeline/", wholePipeline},
+    {"json_writer/", writerAlone},
 };
 
 std::vector<std::string> inputPaths() {
@@ -219,12 +251,13 @@ int main(int argc, char** argv) {
     if (!readWhole(paths[i], inputs[i])) return 1;
     const std::string size = sizeLabel(inputs[i].size());
     const std::string& source = inputs[i];
-    // Wall time: the parser runs on a thread of its own (for its deep
-    // stack), whose CPU time the benchmark thread's clock would not see.
+    // The process's CPU time: the parser runs on a thread of its own (for
+    // its deep stack), which the benchmark thread's clock would not see,
+    // and wall time would count whatever else the machine is doing.
     for (const Stage& stage : kStages) {
       benchmark::RegisterBenchmark(std::string(stage.name).append(size).c_str(), stage.run, source)
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+          ->MeasureProcessCPUTime();
     }
   }
   benchmark::RunSpecifiedBenchmarks();

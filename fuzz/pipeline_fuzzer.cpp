@@ -30,13 +30,13 @@ bool mayHoldLineDirective(std::string_view source) {
          source.find("/*line ") != std::string_view::npos;
 }
 
-// A failure text is one line, except that a message quoting the token it
-// found quotes a raw string literal whole, line feeds included (as Go's
-// parser does). So a line feed may only follow a backquote.
-bool lineFeedOutsideRawLiteral(std::string_view text) {
-  const std::size_t lineFeed = text.find('\n');
-  return lineFeed != std::string_view::npos &&
-         text.substr(0, lineFeed).find('`') == std::string_view::npos;
+// A failure text is one line unless the input can put a line feed into it,
+// as Go's parser does: a message that quotes the token it found quotes a
+// raw string literal whole, and a /*line directive may name a file with a
+// line feed in its name.
+bool mayQuoteLineFeeds(std::string_view source) {
+  return source.find('`') != std::string_view::npos ||
+         source.find("/*line ") != std::string_view::npos;
 }
 
 }  // namespace
@@ -52,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       reject("failure with exit status " + std::to_string(description.exitStatus), failure);
     }
     if (failure.empty()) reject("failure without text", failure);
-    if (lineFeedOutsideRawLiteral(failure)) reject("failure text with a line feed", failure);
+    if (failure.find('\n') != std::string::npos && !mayQuoteLineFeeds(source)) {
+      reject("failure text with a line feed", failure);
+    }
     if (!description.records.empty()) reject("failure that still has records", failure);
     return 0;
   }

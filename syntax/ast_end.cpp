@@ -163,7 +163,8 @@ Offset endOfEither(const Node* node, const FieldList* list) {
       }
       case NodeKind::IfStmt: {
         auto stmt = static_cast<const IfStmt*>(node);
-        node = stmt->elseBranch != nullptr ? stmt->elseBranch : static_cast<const Node*>(stmt->body);
+        node =
+            stmt->elseBranch != nullptr ? stmt->elseBranch : static_cast<const Node*>(stmt->body);
         break;
       }
       case NodeKind::CaseClause: {

@@ -10,11 +10,7 @@ ParsedFile parseFile(std::string_view source, source::PositionTable& table, Erro
   ParsedFile file;
   runWithLargeStack([&] {
     parsing::Parser parser(source, table, errors, sink, file);
-    try {
-      parser.parseSourceFile();
-    } catch (const parsing::Bailout&) {
-      // The errors that made the parse stop are in the list already.
-    }
+    parser.parseSourceFile();
   });
   return file;
 }

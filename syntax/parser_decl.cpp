@@ -68,7 +68,7 @@ void Parser::parseSourceFile() {
     deliver(parseDeclaration(kDeclarationStart), mark);
   }
 
-  if (scopeLimitPos_ != kNoPosition) {
+  if (scopeLimitPos_ != kNoPosition && !stopped_) {
     errors_.addAlways(scopeLimitPos_, "exceeded max scope depth during object resolution");
   }
 }
@@ -194,21 +194,6 @@ const ValueSpec* Parser::parseValueSpec(TokenKind keyword) {
   return spec;
 }
 
-namespace {
-
-// Splits `x`, parsed as an expression after `type T[`, into a type
-// parameter name and the start of its constraint, when `x` can be read as
-// "name constraint": `P *C`, `P *C | D`, `P (C)`. The split is made only
-// when the constraint part can only be a type, or when `force` is set (a
-// comma follows, which an array length cannot have). A lone name gives the
-// name and no constraint; no split gives no name.
-struct NameSplit {
-  const Identifier* name = nullptr;
-  const Expr* constraint = nullptr;
-};
-
-}  // namespace
-
 // TypeSpec      = AliasDecl | TypeDef .
 // AliasDecl     = identifier [ TypeParameters ] "=" Type .
 // TypeDef       = identifier [ TypeParameters ] Type .
@@ -244,45 +229,12 @@ const TypeSpec* Parser::parseTypeSpec() {
     --expressionLevel_;
   }
 
-  // Splitting "name constraint" apart; a lone name before `]` stays an
-  // array length.
-  auto split = [this](auto& self, const Expr* e, bool force) -> NameSplit {
-    if (auto identifier = as<Identifier>(e)) return {identifier, nullptr};
-    if (auto binary = as<BinaryExpr>(e)) {
-      if (binary->op == TokenKind::Mul) {
-        auto name = as<Identifier>(binary->left);
-        if (name != nullptr && (force || isTypeElem(binary->right))) {
-          StarExpr* star = make<StarExpr>();
-          star->star = binary->opPos;
-          star->operand = binary->right;
-          return {name, star};
-        }
-      } else if (binary->op == TokenKind::Or) {
-        NameSplit left = self(self, binary->left, force || isTypeElem(binary->right));
-        if (left.name != nullptr && left.constraint != nullptr) {
-          BinaryExpr* union_ = make<BinaryExpr>();
-          *union_ = *binary;
-          union_->left = left.constraint;
-          return {left.name, union_};
-        }
-      }
-    } else if (auto call = as<CallExpr>(e)) {
-      auto name = as<Identifier>(call->function);
-      if (name != nullptr && call->arguments.size() == 1 && call->ellipsis == kNoPosition &&
-          (force || isTypeElem(call->arguments[0]))) {
-        ParenExpr* paren = make<ParenExpr>();
-        paren->leftParen = call->leftParen;
-        paren->inner = call->arguments[0];
-        paren->rightParen = call->rightParen;
-        return {name, paren};
-      }
-    }
-    return {};
-  };
-  NameSplit parts = split(split, x, at(TokenKind::Comma));
+  // A comma after `P C` rules out an array length; a lone name before `]`
+  // is taken for one.
+  NameSplit parts = splitNameAndConstraint(x, at(TokenKind::Comma));
   if (parts.name != nullptr && (parts.constraint != nullptr || !at(TokenKind::RightBracket))) {
     Scope scope(*this, spec->name->pos);
-    spec->typeParams = parseTypeParameters(parts.name, parts.constraint, leftBracket);
+    spec->typeParams = finishTypeParams(parts.name, parts.constraint, leftBracket);
     if (at(TokenKind::Assign)) {
       spec->assign = token_.offset;
       next();
@@ -293,6 +245,47 @@ const TypeSpec* Parser::parseTypeSpec() {
   }
   expectSemicolon();
   return spec;
+}
+
+// Splits `x`, parsed as an expression after `type T[`, into a type
+// parameter name and the start of its constraint, when `x` can be read as
+// "name constraint": `P *C`, `P *C | D`, `P (C)`. The split is made only
+// when the constraint part can only be a type, or when `force` is set. A
+// lone name gives the name and no constraint; no split gives no name.
+NameSplit Parser::splitNameAndConstraint(const Expr* x, bool force) {
+  if (auto name = as<Identifier>(x)) return {name, nullptr};
+  if (auto binary = as<BinaryExpr>(x)) {
+    if (binary->op == TokenKind::Mul) {
+      auto name = as<Identifier>(binary->left);
+      if (name != nullptr && (force || isTypeElem(binary->right))) {
+        StarExpr* star = make<StarExpr>();
+        star->star = binary->opPos;
+        star->operand = binary->right;
+        return {name, star};
+      }
+    } else if (binary->op == TokenKind::Or) {
+      NameSplit left = splitNameAndConstraint(binary->left, force || isTypeElem(binary->right));
+      if (left.name != nullptr && left.constraint != nullptr) {
+        BinaryExpr* union_ = make<BinaryExpr>();
+        *union_ = *binary;
+        union_->left = left.constraint;
+        return {left.name, union_};
+      }
+    }
+    return {};
+  }
+  if (auto call = as<CallExpr>(x)) {
+    auto name = as<Identifier>(call->function);
+    if (name != nullptr && call->arguments.size() == 1 && call->ellipsis == kNoPosition &&
+        (force || isTypeElem(call->arguments[0]))) {
+      ParenExpr* paren = make<ParenExpr>();
+      paren->leftParen = call->leftParen;
+      paren->inner = call->arguments[0];
+      paren->rightParen = call->rightParen;
+      return {name, paren};
+    }
+  }
+  return {};
 }
 
 // FunctionDecl = "func" FunctionName [ TypeParameters ] Signature [ FunctionBody ] .

@@ -32,6 +32,7 @@ Parser::Parser(std::string_view source, source::PositionTable& table, ErrorList&
 // ---- tokens ----
 
 void Parser::next() {
+  if (stopped_) return;
   Offset previous = started_ ? token_.offset : kNoPosition;
   started_ = true;
   token_ = scanner_.next();
@@ -43,7 +44,7 @@ void Parser::next() {
 // comments on the next line too.
 void Parser::consumeComments(Offset previousTokenStart) {
   if (previousTokenStart != kNoPosition &&
-      table_.physicalLine(token_.offset) == table_.physicalLine(previousTokenStart)) {
+      physicalLine(previousTokenStart) == physicalLine(token_.offset)) {
     consumeCommentGroup(0);
   }
   while (token_.kind == TokenKind::Comment) consumeCommentGroup(1);
@@ -51,17 +52,28 @@ void Parser::consumeComments(Offset previousTokenStart) {
 
 void Parser::consumeCommentGroup(int lineGap) {
   auto first = static_cast<std::uint32_t>(file_.comments.size());
-  std::int64_t endLine = table_.physicalLine(token_.offset);
-  while (token_.kind == TokenKind::Comment &&
-         table_.physicalLine(token_.offset) <= endLine + lineGap) {
+  std::int64_t endLine = physicalLine(token_.offset);
+  while (token_.kind == TokenKind::Comment) {
+    std::int64_t startLine = physicalLine(token_.offset);
+    if (startLine > endLine + lineGap) break;
     Offset sourceEnd = token_.offset + static_cast<Offset>(token_.text.size());
     file_.comments.push_back(Comment{token_.offset, token_.commentEnd, sourceEnd});
     bool block = token_.text.size() > 1 && token_.text[1] == '*';
-    endLine = table_.physicalLine(block ? sourceEnd - 1 : token_.offset);
+    endLine = block ? physicalLine(sourceEnd - 1) : startLine;
     token_ = scanner_.next();
   }
   auto count = static_cast<std::uint32_t>(file_.comments.size()) - first;
   file_.commentGroups.push_back(CommentGroup{first, count});
+}
+
+// The offsets asked for never decrease, so the cursor only moves forward.
+std::int64_t Parser::physicalLine(Offset offset) {
+  const std::vector<Offset>& starts = table_.lineStarts();
+  if (lineCursor_ >= starts.size() || starts[lineCursor_] > offset) {
+    return table_.physicalLine(offset);
+  }
+  while (lineCursor_ + 1 < starts.size() && starts[lineCursor_ + 1] <= offset) ++lineCursor_;
+  return static_cast<std::int64_t>(lineCursor_) + 1;
 }
 
 Offset Parser::expect(TokenKind kind) {
@@ -149,10 +161,17 @@ void Parser::advance(const TokenSet& to) {
 // ---- errors ----
 
 void Parser::error(Offset pos, std::string_view message) {
-  if (errors_.addSyntax(pos, message) == ErrorList::Verdict::Stop) throw Bailout{};
+  if (stopped_) return;
+  if (errors_.addSyntax(pos, message) == ErrorList::Verdict::Stop) stop();
+}
+
+void Parser::stop() {
+  stopped_ = true;
+  token_ = Token{TokenKind::EndOfFile, static_cast<Offset>(source_.size()), {}, 0};
 }
 
 void Parser::errorExpected(Offset pos, std::string_view what) {
+  if (stopped_) return;
   std::string message = "expected ";
   message += what;
   if (pos == token_.offset) {
@@ -177,9 +196,9 @@ void Parser::errorExpected(Offset pos, std::string_view what) {
 // ---- nesting and scopes ----
 
 void Parser::enterNesting() {
-  if (++nestingLevel_ > kMaxNestingLevel) {
+  if (++nestingLevel_ > kMaxNestingLevel && !stopped_) {
     error(token_.offset, "exceeded max nesting depth");
-    throw Bailout{};
+    stop();
   }
 }
 

@@ -2,10 +2,13 @@
 
 // The parser's private state and the declarations of its parse functions,
 // which are spread over parser_decl.cpp, parser_type.cpp, parser_expr.cpp
-// and parser_stmt.cpp by area of the grammar.
+// and parser_stmt.cpp by area of the grammar; token handling, errors and
+// limits are in parser_state.cpp, start positions in parser_positions.cpp.
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -18,10 +21,6 @@
 #include "syntax/token.h"
 
 namespace declsift::syntax::parsing {
-
-// Thrown to abandon the whole parse (too many errors, too deep nesting, a bad
-// start of file); caught only by the parse entry.
-struct Bailout {};
 
 // A set of token kinds, used for the recovery points of advance().
 class TokenSet {
@@ -44,22 +43,25 @@ class TokenSet {
 // Tokens at which a statement may start: where recovery inside function
 // bodies resumes.
 inline constexpr TokenSet kStatementStart = {
-    TokenKind::Break,  TokenKind::Const,  TokenKind::Continue, TokenKind::Defer,
-    TokenKind::Fallthrough, TokenKind::For, TokenKind::Go,     TokenKind::Goto,
-    TokenKind::If,     TokenKind::Return, TokenKind::Select,   TokenKind::Switch,
-    TokenKind::Type,   TokenKind::Var,
+    TokenKind::Break,       TokenKind::Const,  TokenKind::Continue, TokenKind::Defer,
+    TokenKind::Fallthrough, TokenKind::For,    TokenKind::Go,       TokenKind::Goto,
+    TokenKind::If,          TokenKind::Return, TokenKind::Select,   TokenKind::Switch,
+    TokenKind::Type,        TokenKind::Var,
 };
 
 // Tokens at which a top-level declaration may start.
 inline constexpr TokenSet kDeclarationStart = {
-    TokenKind::Import, TokenKind::Const, TokenKind::Type, TokenKind::Var,
+    TokenKind::Import,
+    TokenKind::Const,
+    TokenKind::Type,
+    TokenKind::Var,
 };
 
 // Tokens that may follow an expression: where recovery inside expressions
 // resumes.
 inline constexpr TokenSet kExpressionEnd = {
-    TokenKind::Comma,        TokenKind::Colon,        TokenKind::Semicolon,
-    TokenKind::RightParen,   TokenKind::RightBracket, TokenKind::RightBrace,
+    TokenKind::Comma,      TokenKind::Colon,        TokenKind::Semicolon,
+    TokenKind::RightParen, TokenKind::RightBracket, TokenKind::RightBrace,
 };
 
 // The offset of the first byte of `node`, found without recursion.
@@ -83,6 +85,13 @@ struct SimpleStmt {
 // `...` may stand.
 enum class ParamListKind { TypeParams, Receiver, Params, Results };
 
+// A type parameter name and the start of its constraint, split off an
+// expression; no name when the expression does not split.
+struct NameSplit {
+  const Identifier* name = nullptr;
+  const Expr* constraint = nullptr;
+};
+
 // One parameter as parsed, before the names and types of the list are
 // distributed.
 struct ParamEntry {
@@ -103,6 +112,7 @@ class Parser {
   void next();
   void consumeComments(Offset previousTokenStart);
   void consumeCommentGroup(int lineGap);
+  std::int64_t physicalLine(Offset offset);
   Offset expect(TokenKind kind);
   Offset expectOrNoPosition(TokenKind kind);
   Offset expectClosing(TokenKind kind, std::string_view context);
@@ -115,6 +125,7 @@ class Parser {
   // ---- errors (parser_state.cpp) ----
   void error(Offset pos, std::string_view message);
   void errorExpected(Offset pos, std::string_view what);
+  void stop();
 
   // ---- nesting and scopes (parser_state.cpp) ----
   class Nesting {
@@ -174,6 +185,7 @@ class Parser {
   const ImportSpec* parseImportSpec();
   const ValueSpec* parseValueSpec(TokenKind keyword);
   const TypeSpec* parseTypeSpec();
+  NameSplit splitNameAndConstraint(const Expr* x, bool force);
   const FuncDecl* parseFunctionDecl();
   void deliver(const Decl* decl, Arena::Mark mark);
 
@@ -192,8 +204,8 @@ class Parser {
   const FuncType* parseFunctionType();
   const FieldList* parseTypeParams();
   const FieldList* parseParameters(ParamListKind kind);
-  const FieldList* parseTypeParameters(const Identifier* firstName, const Expr* firstType,
-                                       Offset leftBracket);
+  const FieldList* finishTypeParams(const Identifier* firstName, const Expr* firstType,
+                                    Offset leftBracket);
   NodeList<const Field> parseParameterList(const Identifier* firstName, const Expr* firstType,
                                            ParamListKind kind);
   void checkEllipses(std::span<const ParamEntry> entries, ParamListKind kind);
@@ -261,6 +273,15 @@ class Parser {
   // Whether token_ holds a token yet: the comments before the first token
   // can never trail one.
   bool started_ = false;
+  // Set when the parse must end at once. From then on the file seems to
+  // end: every parse function returns quickly, without unwinding the
+  // (possibly very deep) stack by an exception, and nothing more is
+  // scanned or reported.
+  bool stopped_ = false;
+  // Index into the line starts of the line that holds the last offset
+  // looked up: comment grouping asks for ever later offsets, so the
+  // lookups cost a constant each on average.
+  std::size_t lineCursor_ = 0;
 
   // Recovery progress guard: advance() stops at most ten times at the same
   // position before it insists on moving on.
@@ -275,9 +296,14 @@ class Parser {
   bool inRhs_ = false;
 
   int nestingLevel_ = 0;
+  // Scopes are counted as Go's identifier resolution opens them, from the
+  // package scope at 1; the first one opened too deep is remembered and
+  // reported once the declarations are parsed.
   int scopeDepth_ = 1;
   Offset scopeLimitPos_ = kNoPosition;
 
+  // Lists under construction, used as stacks: a nested list is finished
+  // before its enclosing list takes its next element.
   std::vector<const Expr*> exprScratch_;
   std::vector<const Stmt*> stmtScratch_;
   std::vector<const Identifier*> identScratch_;

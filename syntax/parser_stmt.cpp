@@ -293,7 +293,9 @@ const Stmt* Parser::parseBranchStmt(TokenKind keyword) {
   BranchStmt* stmt = make<BranchStmt>();
   stmt->keyword = keyword;
   stmt->pos = expect(keyword);
-  if (keyword != TokenKind::Fallthrough && at(TokenKind::Identifier)) {
+  // goto must have its label; break and continue may.
+  if (keyword == TokenKind::Goto ||
+      (keyword != TokenKind::Fallthrough && at(TokenKind::Identifier))) {
     stmt->label = parseIdentifier();
   }
   expectSemicolon();

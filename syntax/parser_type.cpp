@@ -327,10 +327,10 @@ const FieldList* Parser::parseParameters(ParamListKind kind) {
   return makeFieldList(opening, fields, closing);
 }
 
-// The type parameters of a type declaration, whose first name (and maybe
-// the start of its constraint) the caller has parsed already.
-const FieldList* Parser::parseTypeParameters(const Identifier* firstName, const Expr* firstType,
-                                             Offset leftBracket) {
+// The rest of the type parameters of a type declaration, whose first name
+// (and maybe the start of its constraint) the caller has parsed already.
+const FieldList* Parser::finishTypeParams(const Identifier* firstName, const Expr* firstType,
+                                          Offset leftBracket) {
   NodeList<const Field> list = parseParameterList(firstName, firstType, ParamListKind::TypeParams);
   Offset closing = expect(TokenKind::RightBracket);
   return makeFieldList(leftBracket, list, closing);
@@ -343,8 +343,8 @@ const FieldList* Parser::parseTypeParameters(const Identifier* firstName, const 
 // Entries are parsed one by one as a name, a type or both; afterwards
 // either every entry is a type (no entry had both), or the names take the
 // type that follows them. A list closed by `]` holds type parameters.
-NodeList<const Field> Parser::parseParameterList(const Identifier* firstName,
-                                                 const Expr* firstType, ParamListKind kind) {
+NodeList<const Field> Parser::parseParameterList(const Identifier* firstName, const Expr* firstType,
+                                                 ParamListKind kind) {
   bool typeParams = kind == ParamListKind::TypeParams;
   TokenKind closing = typeParams ? TokenKind::RightBracket : TokenKind::RightParen;
   Offset firstPos = token_.offset;
@@ -421,9 +421,8 @@ NodeList<const Field> Parser::parseParameterList(const Identifier* firstName,
       if (named == typed) {
         error(token_.offset, typeParams ? "missing type constraint" : "missing parameter type");
       } else if (typeParams) {
-        error(errorPos, entries.size() == 1
-                            ? "missing type parameter name or invalid array length"
-                            : "missing type parameter name");
+        error(errorPos, entries.size() == 1 ? "missing type parameter name or invalid array length"
+                                            : "missing type parameter name");
       } else {
         error(errorPos, "missing parameter name");
       }

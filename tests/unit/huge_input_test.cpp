@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "extract/describe.h"
@@ -20,34 +21,44 @@ namespace {
 constexpr int kBlockLines = 26;
 constexpr int kRecordsPerBlock = 7;
 
-std::string block(int i) {
+// Lines 0 to 25 of a block; every # stands for the block's number.
+constexpr std::string_view kBlock =
+    "// Shape# is one of many.\n"
+    "type Shape# struct {\n"
+    "\tWidth, Height int `json:\"w\"`\n"
+    "\tnext *Shape#\n"
+    "}\n"
+    "\n"
+    "// Area# multiplies.\n"
+    "func (s *Shape#) Area() int {\n"
+    "\tif s == nil {\n"
+    "\t\treturn 0\n"
+    "\t}\n"
+    "\treturn s.Width * s.Height /* # */\n"
+    "}\n"
+    "\n"
+    "var (\n"
+    "\tcount#, limit# = #, 0x1f\n"
+    "\tlabel# = \"shape\\t#\"\n"
+    ")\n"
+    "\n"
+    "const Mode# Mode = iota\n"
+    "\n"
+    "// Reader# reads.\n"
+    "type Reader# interface {\n"
+    "\tRead(p []byte) (int, error)\n"
+    "\tio.Closer\n"
+    "}\n";
+
+void appendBlock(std::string& source, int i) {
   const std::string n = std::to_string(i);
-  return "// Shape" + n + " is one of many.\n"            // +0
-         "type Shape" + n + " struct {\n"                   // +1
-         "\tWidth, Height int `json:\"w\"`\n"               // +2
-         "\tnext *Shape" + n + "\n"                         // +3
-         "}\n"                                              // +4
-         "\n"                                               // +5
-         "// Area" + n + " multiplies.\n"                   // +6
-         "func (s *Shape" + n + ") Area() int {\n"          // +7
-         "\tif s == nil {\n"                                // +8
-         "\t\treturn 0\n"                                   // +9
-         "\t}\n"                                            // +10
-         "\treturn s.Width * s.Height /* " + n + " */\n"    // +11
-         "}\n"                                              // +12
-         "\n"                                               // +13
-         "var (\n"                                          // +14
-         "\tcount" + n + ", limit" + n + " = " + n + ", 0x1f\n"  // +15
-         "\tlabel" + n + " = \"shape\\t" + n + "\"\n"       // +16
-         ")\n"                                              // +17
-         "\n"                                               // +18
-         "const Mode" + n + " Mode = iota\n"                // +19
-         "\n"                                               // +20
-         "// Reader" + n + " reads.\n"                      // +21
-         "type Reader" + n + " interface {\n"               // +22
-         "\tRead(p []byte) (int, error)\n"                  // +23
-         "\tio.Closer\n"                                    // +24
-         "}\n";                                             // +25
+  for (char c : kBlock) {
+    if (c == '#') {
+      source += n;
+    } else {
+      source += c;
+    }
+  }
 }
 
 struct ExpectedLines {
@@ -75,7 +86,7 @@ TEST(HugeInput, MegabytesOfDeclarationsGiveEveryRecordWithItsLines) {
   const std::string header = "package shapes\n\n";
   constexpr std::int64_t kHeaderLines = 2;
   std::string source = header;
-  for (int i = 0; i < kBlocks; ++i) source += block(i);
+  for (int i = 0; i < kBlocks; ++i) appendBlock(source, i);
   ASSERT_GT(source.size(), 10'000'000u);
 
   const Description description = describeSource(source, "shapes.go");
@@ -86,7 +97,8 @@ TEST(HugeInput, MegabytesOfDeclarationsGiveEveryRecordWithItsLines) {
     const std::int64_t first = kHeaderLines + 1 + static_cast<std::int64_t>(i) * kBlockLines;
     const std::vector<ExpectedLines> expected = blockRecords(i, first);
     for (int k = 0; k < kRecordsPerBlock; ++k) {
-      const GoDecl& record = description.records[static_cast<std::size_t>(i * kRecordsPerBlock + k)];
+      const GoDecl& record =
+          description.records[static_cast<std::size_t>(i * kRecordsPerBlock + k)];
       const ExpectedLines& want = expected[static_cast<std::size_t>(k)];
       ASSERT_EQ(record.Name, want.name) << "block " << i;
       ASSERT_EQ(record.Type, want.type) << want.name;
@@ -97,9 +109,11 @@ TEST(HugeInput, MegabytesOfDeclarationsGiveEveryRecordWithItsLines) {
 
   // The last block in full: texts made far into the file are still right.
   const std::string last = std::to_string(kBlocks - 1);
-  const auto* records = &description.records[static_cast<std::size_t>((kBlocks - 1) * kRecordsPerBlock)];
+  const auto* records =
+      &description.records[static_cast<std::size_t>((kBlocks - 1) * kRecordsPerBlock)];
   EXPECT_EQ(records[0].DocComment, "Shape" + last + " is one of many.");
-  EXPECT_EQ(records[0].Fields, (std::vector<std::string>{"Width `json:\"w\"`", "Height `json:\"w\"`", "next"}));
+  EXPECT_EQ(records[0].Fields,
+            (std::vector<std::string>{"Width `json:\"w\"`", "Height `json:\"w\"`", "next"}));
   EXPECT_EQ(records[1].Receiver, "*Shape" + last);
   EXPECT_EQ(records[1].FullName, "(*Shape" + last + ").Area");
   EXPECT_EQ(records[1].DocComment, "Area" + last + " multiplies.");
@@ -131,12 +145,14 @@ struct ExtremeShape {
 
 const ExtremeShape kExtremeShapes[] = {
     {"one_long_line",
-     [] { return "package p\n\nvar s = \"" + std::string(8'000'000, 'x') + "\"; var t = 1\n"; }, "t", 3, 3},
+     [] { return "package p\n\nvar s = \"" + std::string(8'000'000, 'x') + "\"; var t = 1\n"; },
+     "t", 3, 3},
     {"a_million_empty_lines",
-     [] { return "package p\n" + std::string(1'000'000, '\n') + "func f() {\n}\n"; }, "f", 1'000'002,
-     1'000'003},
+     [] { return "package p\n" + std::string(1'000'000, '\n') + "func f() {\n}\n"; }, "f",
+     1'000'002, 1'000'003},
     {"a_long_block_comment",
-     [] { return "package p\n\n/*" + std::string(4'000'000, '*') + "\n*/\n\ntype T int\n"; }, "T", 6, 6},
+     [] { return "package p\n\n/*" + std::string(4'000'000, '*') + "\n*/\n\ntype T int\n"; }, "T",
+     6, 6},
 };
 
 class HugeInputExtremes : public testing::TestWithParam<ExtremeShape> {};

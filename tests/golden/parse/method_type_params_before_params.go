@@ -1,0 +1,5 @@
+package p
+
+func (T) m[P any]{}
+
+var y = )

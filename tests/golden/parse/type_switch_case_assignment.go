@@ -1,0 +1,8 @@
+package p
+
+func f(v any) {
+	switch v.(type) {
+	case 0:
+	case x = 3:
+	}
+}

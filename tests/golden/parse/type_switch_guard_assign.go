@@ -1,0 +1,6 @@
+package p
+
+func f(v any) {
+	switch x = v.(type) {
+	}
+}
