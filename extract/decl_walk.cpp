@@ -94,9 +94,13 @@ void DeclarationWalk::declaration(const syntax::Decl& decl) {
   }
 }
 
+void DeclarationWalk::add(GoDecl record, Placement placement) {
+  records_.push_back(std::move(record));
+  placements_.push_back(placement);
+}
+
 void DeclarationWalk::functionDeclaration(const syntax::FuncDecl& function) {
-  PendingRecord pending;
-  GoDecl& record = pending.record;
+  GoDecl record;
   record.Name = nameOf(function.name);
   record.Receiver = receiverText(function);
   if (record.Receiver.empty()) {
@@ -107,18 +111,14 @@ void DeclarationWalk::functionDeclaration(const syntax::FuncDecl& function) {
     record.FullName = "(" + record.Receiver + ")." + record.Name;
   }
   Offset funcPos = function.type != nullptr ? function.type->funcPos : kNoPosition;
-  pending.anchor = funcPos;
-  pending.start = funcPos;
-  pending.end = syntax::endOf(&function);
-  pending_.push_back(std::move(pending));
+  add(std::move(record), {funcPos, funcPos, syntax::endOf(&function), false});
 }
 
 void DeclarationWalk::generalDeclaration(const syntax::GenDecl& general) {
   const Offset end = syntax::endOf(&general);
   for (const syntax::Spec* spec : general.specs) {
     if (const auto* typeSpec = syntax::as<syntax::TypeSpec>(spec)) {
-      PendingRecord pending;
-      GoDecl& record = pending.record;
+      GoDecl record;
       record.Name = nameOf(typeSpec->name);
       if (const auto* structure = syntax::as<syntax::StructType>(typeSpec->type)) {
         record.Type = "struct";
@@ -129,21 +129,14 @@ void DeclarationWalk::generalDeclaration(const syntax::GenDecl& general) {
       } else {
         record.Type = "type";
       }
-      pending.anchor = positionOf(typeSpec->name);
-      pending.start = general.keywordPos;
-      pending.end = end;
-      pending_.push_back(std::move(pending));
+      add(std::move(record), {positionOf(typeSpec->name), general.keywordPos, end, false});
     } else if (const auto* valueSpec = syntax::as<syntax::ValueSpec>(spec)) {
       for (const syntax::Identifier* name : valueSpec->names) {
         if (name == nullptr) continue;
-        PendingRecord pending;
-        pending.record.Name = name->name;
-        pending.record.Type = "var";
-        pending.anchor = name->pos;
-        pending.start = name->pos;
-        pending.end = kNoPosition;
-        pending.endOnStartLine = true;
-        pending_.push_back(std::move(pending));
+        GoDecl record;
+        record.Name = name->name;
+        record.Type = "var";
+        add(std::move(record), {name->pos, name->pos, kNoPosition, true});
       }
     }
   }
@@ -155,16 +148,23 @@ void DeclarationWalk::appendRecords(DocumentationIndex& documentation,
   // The types of one group share its start and its end.
   LastLine startLines(table);
   LastLine endLines(table);
-  records.reserve(records.size() + pending_.size());
-  for (PendingRecord& pending : pending_) {
-    GoDecl& record = pending.record;
-    std::int64_t anchorLine = table.reportedLine(pending.anchor);
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    GoDecl& record = records_[i];
+    const Placement& placement = placements_[i];
+    std::int64_t anchorLine = table.reportedLine(placement.anchor);
     record.DocComment = documentation.documentationAtLine(anchorLine);
-    record.StartLine = pending.start == pending.anchor ? anchorLine : startLines(pending.start);
-    record.EndLine = pending.endOnStartLine ? record.StartLine : endLines(pending.end);
-    records.push_back(std::move(record));
+    record.StartLine =
+        placement.start == placement.anchor ? anchorLine : startLines(placement.start);
+    record.EndLine = placement.endOnStartLine ? record.StartLine : endLines(placement.end);
   }
-  pending_.clear();
+  // The records already in the list (at most the package record) go in
+  // front of ours rather than ours after them: that fits in the spare room
+  // of our list instead of making a second copy of every record.
+  records_.insert(records_.begin(), std::make_move_iterator(records.begin()),
+                  std::make_move_iterator(records.end()));
+  records.swap(records_);
+  records_.clear();
+  placements_.clear();
 }
 
 }  // namespace declsift::extract

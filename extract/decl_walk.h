@@ -1,6 +1,5 @@
 #pragma once
 
-#include <deque>
 #include <vector>
 
 #include "extract/doc_comment.h"
@@ -23,23 +22,25 @@ class DeclarationWalk final : public syntax::DeclarationSink {
                      std::vector<GoDecl>& records);
 
  private:
-  // A variable's end is just after its name, always on the line of the
-  // name: an identifier holds no line feed and no line directive can take
-  // effect inside it. So for a variable `end` is unset and the start line
-  // serves for both.
-  struct PendingRecord {
-    GoDecl record;
+  // Where a record's documentation and lines come from. A variable's end is
+  // just after its name, always on the line of the name: an identifier holds
+  // no line feed and no line directive can take effect inside it. So for a
+  // variable `end` is unset and the start line serves for both.
+  struct Placement {
     source::Offset anchor;  // where the documentation is looked up from
     source::Offset start;
     source::Offset end;
-    bool endOnStartLine = false;
+    bool endOnStartLine;
   };
 
   void functionDeclaration(const syntax::FuncDecl& function);
   void generalDeclaration(const syntax::GenDecl& general);
+  void add(GoDecl record, Placement placement);
 
-  // A deque, so that growing never moves the records already made.
-  std::deque<PendingRecord> pending_;
+  // Parallel lists: records_[i] is placed by placements_[i]. The records are
+  // made in their final form, so that resolving them moves nothing.
+  std::vector<GoDecl> records_;
+  std::vector<Placement> placements_;
 };
 
 }  // namespace declsift::extract
