@@ -10,8 +10,12 @@ cd "$work" || exit 2
 printf 'package p\n' >ok.go
 printf 'package p\n\nfunc F() {}\n' >f.go
 printf 'package p\n' >-dash.go
-mkdir dir
+mkdir dir sub
+printf 'package p\nvar = 1\n' >sub/bad.go
+printf 'package p\n//line gen.y:7\n//line :20:3\nvar x = 0x\n' >sub/directives.go
+printf 'package p\n\nfunc F() {}\n' >not-go.txt
 ln -s loop loop
+ln -s "$tool" other-name
 long=$(printf 'n%.0s' $(seq 1 300))
 
 passed=0
@@ -47,6 +51,27 @@ check_status() {
     echo "FAIL $name: status $status, expected $want"
   fi
 }
+# check_run NAME EXPECTED_STATUS EXPECTED_STDOUT -- COMMAND...: runs a
+# command line that starts the tool in some other way, and checks its
+# output, its status and an empty stderr together.
+check_run() {
+  local name=$1 want_status=$2 want_out=$3
+  shift 4
+  local out err status
+  err=$(mktemp)
+  out=$("$@" 2>"$err"; code=$?; printf x; exit "$code")
+  status=$?
+  out=${out%x}
+  if [ "$out" == "$want_out" ] && [ "$status" -eq "$want_status" ] && [ ! -s "$err" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    printf 'FAIL %s (status %s, expected %s)\n  expected: %q\n  actual:   %q\n' \
+      "$name" "$status" "$want_status" "$want_out" "$out"
+    [ -s "$err" ] && printf '  stderr: %s\n' "$(cat "$err")"
+  fi
+  rm -f "$err"
+}
 
 check usage 1 $'Usage: declsift <file.go>\n' --
 check_status usage 1 --
@@ -65,6 +90,22 @@ check name-too-long 2 "ERR: open $long: file name too long"$'\n' -- "$long"
 check package-only 0 $'[]\n' -- ok.go
 check_status package-only 0 -- ok.go
 
+check_run usage-under-other-name 1 $'Usage: declsift <file.go>\n' -- ./other-name
+check_run double-dash-is-a-path 2 $'ERR: open --: no such file or directory\n' -- "$tool" --
+check_run any-file-name 0 $'[{"name":"F","type":"func","full_name":"F","start_line":3,"end_line":3}]\n' \
+  -- "$tool" not-go.txt
+check_run too-many-open-files 2 $'ERR: open ok.go: too many open files\n' \
+  -- bash -c 'ulimit -n 3 && exec "$0" "$@"' "$tool" ok.go
+# Parse failures name the file by the path exactly as given; a relative name
+# in a line directive is joined to the path's directory and cleaned, and an
+# empty name with a column keeps that joined name.
+check_run path-unchanged-in-parse-failure 3 \
+  $'ERR: ./sub/../sub/bad.go:2:5: expected \'IDENT\', found \'=\'\n' -- "$tool" ./sub/../sub/bad.go
+check_run directive-name-joins-directory 3 $'ERR: sub/gen.y:20:13: hexadecimal literal has no digits\n' \
+  -- "$tool" ./sub/directives.go
+check_run directive-name-joins-absolute-directory 3 \
+  "ERR: $PWD/sub/gen.y:20:13: hexadecimal literal has no digits"$'\n' -- "$tool" "$PWD/sub/directives.go"
+
 if [ "$(id -u)" -ne 0 ]; then
   printf 'package p\n' >locked.go
   chmod 000 locked.go
@@ -78,6 +119,29 @@ if [ -s "$work/err" ]; then
 else
   passed=$((passed + 1))
 fi
+
+# A pipe whose reader is already gone: the write raises SIGPIPE, which ends
+# the tool unless the signal is ignored; either way stderr stays empty.
+mkfifo pipe
+exec 3<>pipe 4>pipe
+exec 3<&-
+sigpipe_status=$((128 + 13))
+ignored=$(awk '/^SigIgn:/ { print $2 }' /proc/$$/status)
+(( 0x$ignored & (1 << 12) )) && sigpipe_status=0
+check_pipe() {
+  local name=$1 status=$2 want=$3
+  if [ "$status" -eq "$want" ] && [ ! -s "$work/err" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL $name: status $status, expected $want"
+  fi
+}
+"$tool" ok.go >&4 2>"$work/err"
+check_pipe broken-pipe $? "$sigpipe_status"
+(trap '' PIPE; exec "$tool" ok.go >&4 2>"$work/err")
+check_pipe broken-pipe-ignored $? 0
+exec 4>&-
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

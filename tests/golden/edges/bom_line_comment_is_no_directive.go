@@ -1,0 +1,3 @@
+﻿//line x.go:5
+package p
+var V = 1

@@ -1,0 +1,3 @@
+package p
+func f() {
+//line x.go:5

@@ -1,0 +1,4 @@
+// Real.
+package /* inner */ p
+
+var V = 1

@@ -1,0 +1,3 @@
+//line x.go:0
+package p
+var = 1

@@ -1,0 +1,4 @@
+package p
+var a = 1 @
+//line other.go:2
+var = 1
