@@ -18,10 +18,11 @@ ErrorList::Verdict ErrorList::addSyntax(Offset offset, std::string_view message)
 
 void ErrorList::add(source::ReportedPosition position, std::string_view message) {
   lastLine_ = position.line;
+  const std::string_view firstMessage = firstMessage_;
   bool first = count_ == 0 ||
                std::tie(position.fileName, position.line, position.column, message) <
                    std::tie(firstPosition_.fileName, firstPosition_.line, firstPosition_.column,
-                            firstMessage_);
+                            firstMessage);
   ++count_;
   if (first) {
     firstPosition_ = std::move(position);
