@@ -1,0 +1,3 @@
+package p
+/*line a
+b.go:10:5*/func B()) {}
