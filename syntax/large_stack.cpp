@@ -1,9 +1,15 @@
 #include "syntax/large_stack.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
+
+// The top of the main thread's stack, recorded by the C library at start.
+extern "C" void* __libc_stack_end;
 
 namespace declsift::syntax {
 namespace {
@@ -25,6 +31,50 @@ constexpr std::size_t kStackBytes = std::size_t{1} << 30;
 #endif
 // Below this there is no point in a thread of its own.
 constexpr std::size_t kSmallestStackBytes = std::size_t{64} << 20;
+
+// Stack the parser may use per input byte. The deepest shapes (nested
+// parentheses, function literals, blocks) measure under 250 bytes per byte
+// in an optimised build; debug builds use several times that.
+#ifdef NDEBUG
+constexpr std::size_t kStackBytesPerInputByte = 1024;
+#else
+constexpr std::size_t kStackBytesPerInputByte = 4096;
+#endif
+// Kept free below the parser for the sink and the C library.
+constexpr std::size_t kStackReserve = std::size_t{512} << 10;
+
+// Stack bytes left below the caller's frame; 0 when unknown.
+std::size_t stackLeft() {
+  char marker;
+  auto here = reinterpret_cast<std::uintptr_t>(&marker);
+  if (::gettid() == ::getpid()) {
+    // The main thread's stack grows up to its resource limit.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+    auto top = reinterpret_cast<std::uintptr_t>(__libc_stack_end);
+    std::size_t used = top > here ? top - here : 0;
+    return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+  }
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+  void* lowest = nullptr;
+  std::size_t size = 0;
+  int status = pthread_attr_getstack(&attributes, &lowest, &size);
+  pthread_attr_destroy(&attributes);
+  if (status != 0) return 0;
+  auto bottom = reinterpret_cast<std::uintptr_t>(lowest);
+  return here > bottom ? here - bottom : 0;
+}
+
+bool fitsOnThisStack(std::size_t inputBytes) {
+#ifdef DECLSIFT_SANITIZED
+  static_cast<void>(inputBytes);
+  return false;
+#else
+  std::size_t left = stackLeft();
+  return left > kStackReserve && inputBytes < (left - kStackReserve) / kStackBytesPerInputByte;
+#endif
+}
 
 struct Job {
   const std::function<void()>* task;
@@ -57,7 +107,11 @@ bool startThread(pthread_t& thread, Job& job) {
 
 }  // namespace
 
-void runWithLargeStack(const std::function<void()>& task) {
+void runWithStackFor(std::size_t inputBytes, const std::function<void()>& task) {
+  if (fitsOnThisStack(inputBytes)) {
+    task();
+    return;
+  }
   Job job{&task, nullptr};
   pthread_t thread;
   if (!startThread(thread, job)) {

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 namespace declsift::syntax {
 
-// Runs `task` to completion on a thread with a stack large enough for the
-// deepest syntax the parser accepts (the memory is reserved, and only what
-// is used gets committed). An exception that leaves `task` is rethrown in
-// the calling thread. When no such thread can be made, `task` runs in the
-// calling thread.
-void runWithLargeStack(const std::function<void()>& task);
+// Runs `task` to completion with a stack large enough for the deepest
+// syntax the parser accepts. Parsing `inputBytes` bytes can nest no deeper
+// than the input is long, so when the calling thread has room for that, the
+// task runs right here; otherwise it runs on a thread of its own with a
+// large reserved stack (only what is used gets committed). Starting that
+// thread costs about as much as parsing a small file, which is what most
+// files are. An exception that leaves `task` is rethrown in the calling
+// thread. When no such thread can be made, `task` runs in the calling
+// thread.
+void runWithStackFor(std::size_t inputBytes, const std::function<void()>& task);
 
 }  // namespace declsift::syntax

@@ -8,7 +8,7 @@ namespace declsift::syntax {
 ParsedFile parseFile(std::string_view source, source::PositionTable& table, ErrorList& errors,
                      DeclarationSink& sink) {
   ParsedFile file;
-  runWithLargeStack([&] {
+  runWithStackFor(source.size(), [&] {
     parsing::Parser parser(source, table, errors, sink, file);
     parser.parseSourceFile();
   });

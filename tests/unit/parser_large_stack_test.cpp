@@ -1,11 +1,17 @@
-// runWithLargeStack: the parse runs on a thread whose stack holds far more
-// than the usual 8 MiB, and failures come back to the caller.
+// runWithStackFor: the parse gets a stack that holds the deepest nesting its
+// input allows, and failures come back to the caller.
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <pthread.h>
 
+#include <stdexcept>
+#include <string>
+
+#include "source/position_table.h"
+#include "syntax/error_list.h"
 #include "syntax/large_stack.h"
+#include "syntax/parser.h"
 
 namespace declsift::syntax {
 namespace {
@@ -21,13 +27,56 @@ int descend(int depth) {
 TEST(LargeStack, HoldsRecursionFarBeyondTheDefaultStack) {
   // 100,000 kilobyte frames: over ten times an ordinary thread's stack.
   int result = -1;
-  runWithLargeStack([&] { result = descend(100'000); });
+  runWithStackFor(100'000, [&] { result = descend(100'000); });
   EXPECT_EQ(result, 0);
 }
 
 TEST(LargeStack, RethrowsWhatTheTaskThrows) {
-  EXPECT_THROW(runWithLargeStack([] { throw std::runtime_error("sink failed"); }),
+  EXPECT_THROW(runWithStackFor(1'000'000, [] { throw std::runtime_error("sink failed"); }),
                std::runtime_error);
+  EXPECT_THROW(runWithStackFor(0, [] { throw std::runtime_error("sink failed"); }),
+               std::runtime_error);
+}
+
+TEST(LargeStack, SmallInputStaysOnTheCallingThread) {
+  pthread_t caller = pthread_self();
+  bool same = false;
+  runWithStackFor(64, [&] { same = pthread_equal(caller, pthread_self()) != 0; });
+  EXPECT_TRUE(same);
+}
+
+class IgnoringSink final : public DeclarationSink {
+ public:
+  void declaration(const Decl&) override {}
+};
+
+// Files whose whole length is one nesting shape, from small (parsed on the
+// calling thread) to large (parsed on a thread of its own): none may
+// overflow whichever stack it gets.
+TEST(LargeStack, DeepestShapesOfEverySizeParse) {
+  struct Shape {
+    const char* name;
+    std::string open, middle, close;
+  };
+  const Shape shapes[] = {
+      {"parentheses", "var x = ", "(", "1"},
+      {"function literals", "var x = ", "func(){", "}"},
+      {"blocks", "func f() {", "{", "}"},
+      {"labels", "func f() {\n", "L: ", "\n}"},
+      {"composite literals", "var x = []T", "{", "}"},
+  };
+  for (const Shape& shape : shapes) {
+    for (std::size_t bytes : {512u, 2048u, 8192u, 32768u}) {
+      std::string source = "package p\n" + shape.open;
+      while (source.size() < bytes) source += shape.middle;
+      source += shape.close;
+      source::PositionTable table("deep.go", static_cast<source::Offset>(source.size()));
+      ErrorList errors(table);
+      IgnoringSink sink;
+      parseFile(source, table, errors, sink);
+      SUCCEED() << shape.name << " at " << bytes << " bytes";
+    }
+  }
 }
 
 }  // namespace
