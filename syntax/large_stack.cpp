@@ -34,8 +34,10 @@ constexpr std::size_t kSmallestStackBytes = std::size_t{64} << 20;
 
 // Stack the parser may use per input byte. The deepest shapes (nested
 // parentheses, function literals, blocks) measure under 250 bytes per byte
-// in an optimised build; debug builds use several times that.
-#ifdef NDEBUG
+// in an optimised build; debug and sanitizer builds use several times that.
+#if defined(DECLSIFT_SANITIZED)
+constexpr std::size_t kStackBytesPerInputByte = 16384;
+#elif defined(NDEBUG)
 constexpr std::size_t kStackBytesPerInputByte = 1024;
 #else
 constexpr std::size_t kStackBytesPerInputByte = 4096;
@@ -67,13 +69,8 @@ std::size_t stackLeft() {
 }
 
 bool fitsOnThisStack(std::size_t inputBytes) {
-#ifdef DECLSIFT_SANITIZED
-  static_cast<void>(inputBytes);
-  return false;
-#else
   std::size_t left = stackLeft();
   return left > kStackReserve && inputBytes < (left - kStackReserve) / kStackBytesPerInputByte;
-#endif
 }
 
 struct Job {
