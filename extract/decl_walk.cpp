@@ -1,5 +1,6 @@
 #include "extract/decl_walk.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "extract/type_render.h"
@@ -11,50 +12,6 @@ namespace {
 using source::kNoPosition;
 using source::Offset;
 
-// A raw string literal loses its carriage returns, as Go's scanner drops
-// them; an interpreted literal is kept as written.
-std::string tagText(std::string_view literal) {
-  std::string text(literal);
-  if (!text.empty() && text.front() == '`') std::erase(text, '\r');
-  return text;
-}
-
-std::vector<std::string> fieldTexts(const syntax::StructType& structure) {
-  std::vector<std::string> texts;
-  if (structure.fields == nullptr) return texts;
-  for (const syntax::Field* field : structure.fields->fields) {
-    if (field == nullptr) continue;
-    if (field->names.empty()) {
-      texts.push_back(astTypeToString(field->type));
-      continue;
-    }
-    std::string suffix;
-    if (field->tag != nullptr) suffix = " " + tagText(field->tag->text);
-    for (const syntax::Identifier* name : field->names) {
-      if (name != nullptr) texts.push_back(std::string(name->name) + suffix);
-    }
-  }
-  return texts;
-}
-
-std::vector<std::string> methodNames(const syntax::InterfaceType& interface) {
-  std::vector<std::string> names;
-  if (interface.methods == nullptr) return names;
-  for (const syntax::Field* element : interface.methods->fields) {
-    if (element == nullptr || element->names.empty() || element->names.front() == nullptr) {
-      continue;
-    }
-    names.emplace_back(element->names.front()->name);
-  }
-  return names;
-}
-
-std::string receiverText(const syntax::FuncDecl& function) {
-  if (function.receiver == nullptr || function.receiver->fields.empty()) return {};
-  const syntax::Field* first = function.receiver->fields.front();
-  return astTypeToString(first != nullptr ? first->type : nullptr);
-}
-
 std::string_view nameOf(const syntax::Identifier* identifier) {
   return identifier != nullptr ? identifier->name : std::string_view{};
 }
@@ -62,27 +19,6 @@ std::string_view nameOf(const syntax::Identifier* identifier) {
 Offset positionOf(const syntax::Identifier* identifier) {
   return identifier != nullptr ? identifier->pos : kNoPosition;
 }
-
-// The reported line of an offset, remembering the last one looked up.
-class LastLine {
- public:
-  explicit LastLine(const source::PositionTable& table) : table_(table) {}
-
-  std::int64_t operator()(Offset offset) {
-    if (!known_ || offset != offset_) {
-      offset_ = offset;
-      line_ = table_.reportedLine(offset);
-      known_ = true;
-    }
-    return line_;
-  }
-
- private:
-  const source::PositionTable& table_;
-  bool known_ = false;
-  Offset offset_ = kNoPosition;
-  std::int64_t line_ = 0;
-};
 
 }  // namespace
 
@@ -94,77 +30,186 @@ void DeclarationWalk::declaration(const syntax::Decl& decl) {
   }
 }
 
-void DeclarationWalk::add(GoDecl record, Placement placement) {
-  records_.push_back(std::move(record));
-  placements_.push_back(placement);
+void DeclarationWalk::release() {
+  entries_ = {};
+  items_ = {};
+  texts_ = {};
+}
+
+DeclarationWalk::TextRange DeclarationWalk::addText(std::string_view text) {
+  TextRange range{texts_.size(), text.size()};
+  texts_ += text;
+  return range;
 }
 
 void DeclarationWalk::functionDeclaration(const syntax::FuncDecl& function) {
-  GoDecl record;
-  record.Name = nameOf(function.name);
-  record.Receiver = receiverText(function);
-  if (record.Receiver.empty()) {
-    record.Type = "func";
-    record.FullName = record.Name;
-  } else {
-    record.Type = "method";
-    record.FullName = "(" + record.Receiver + ")." + record.Name;
-  }
   Offset funcPos = function.type != nullptr ? function.type->funcPos : kNoPosition;
-  add(std::move(record), {funcPos, funcPos, syntax::endOf(&function), false});
+  Entry entry{nameOf(function.name), funcPos, funcPos, syntax::endOf(&function),
+              items_.size(), 0, Kind::Func, false};
+  if (function.receiver != nullptr && !function.receiver->fields.empty()) {
+    const syntax::Field* first = function.receiver->fields.front();
+    std::string receiver = astTypeToString(first != nullptr ? first->type : nullptr);
+    if (!receiver.empty()) {
+      entry.kind = Kind::Method;
+      items_.push_back(addText(receiver));
+      entry.textCount = 1;
+    }
+  }
+  entries_.push_back(entry);
+}
+
+void DeclarationWalk::addStructFields(const syntax::StructType& structure) {
+  if (structure.fields == nullptr) return;
+  for (const syntax::Field* field : structure.fields->fields) {
+    if (field == nullptr) continue;
+    if (field->names.empty()) {
+      items_.push_back(addText(astTypeToString(field->type)));
+      continue;
+    }
+    for (const syntax::Identifier* name : field->names) {
+      if (name == nullptr) continue;
+      TextRange item = addText(name->name);
+      if (field->tag != nullptr) {
+        texts_ += ' ';
+        std::size_t tagStart = texts_.size();
+        texts_ += field->tag->text;
+        // A raw string literal loses its carriage returns, as Go's scanner
+        // drops them; an interpreted literal is kept as written.
+        if (texts_.size() > tagStart && texts_[tagStart] == '`') {
+          texts_.erase(std::remove(texts_.begin() + static_cast<std::ptrdiff_t>(tagStart),
+                                   texts_.end(), '\r'),
+                       texts_.end());
+        }
+        item.size = texts_.size() - item.start;
+      }
+      items_.push_back(item);
+    }
+  }
+}
+
+void DeclarationWalk::addInterfaceMethods(const syntax::InterfaceType& interface) {
+  if (interface.methods == nullptr) return;
+  for (const syntax::Field* element : interface.methods->fields) {
+    if (element == nullptr || element->names.empty() || element->names.front() == nullptr) {
+      continue;
+    }
+    items_.push_back(addText(element->names.front()->name));
+  }
 }
 
 void DeclarationWalk::generalDeclaration(const syntax::GenDecl& general) {
   const Offset end = syntax::endOf(&general);
   for (const syntax::Spec* spec : general.specs) {
     if (const auto* typeSpec = syntax::as<syntax::TypeSpec>(spec)) {
-      GoDecl record;
-      record.Name = nameOf(typeSpec->name);
+      Entry entry{nameOf(typeSpec->name), positionOf(typeSpec->name), general.keywordPos, end,
+                  items_.size(), 0, Kind::Type, false};
       if (const auto* structure = syntax::as<syntax::StructType>(typeSpec->type)) {
-        record.Type = "struct";
-        record.Fields = fieldTexts(*structure);
+        entry.kind = Kind::Struct;
+        addStructFields(*structure);
       } else if (const auto* interface = syntax::as<syntax::InterfaceType>(typeSpec->type)) {
-        record.Type = "interface";
-        record.Methods = methodNames(*interface);
-      } else {
-        record.Type = "type";
+        entry.kind = Kind::Interface;
+        addInterfaceMethods(*interface);
       }
-      add(std::move(record), {positionOf(typeSpec->name), general.keywordPos, end, false});
+      entry.textCount = items_.size() - entry.firstText;
+      entries_.push_back(entry);
     } else if (const auto* valueSpec = syntax::as<syntax::ValueSpec>(spec)) {
       for (const syntax::Identifier* name : valueSpec->names) {
         if (name == nullptr) continue;
-        GoDecl record;
-        record.Name = name->name;
-        record.Type = "var";
-        add(std::move(record), {name->pos, name->pos, kNoPosition, true});
+        entries_.push_back(
+            {name->name, name->pos, name->pos, kNoPosition, 0, 0, Kind::Var, true});
       }
     }
   }
 }
 
+DeclarationWalk::Resolved DeclarationWalk::resolve(const Entry& entry,
+                                                   DocumentationIndex& documentation,
+                                                   const source::PositionTable& table,
+                                                   LineHints& hints) const {
+  Resolved resolved;
+  std::int64_t anchorLine = table.reportedLine(entry.anchor, hints.anchor);
+  resolved.documentation = &documentation.documentationAtLine(anchorLine);
+  resolved.startLine =
+      entry.start == entry.anchor ? anchorLine : table.reportedLine(entry.start, hints.start);
+  resolved.endLine =
+      entry.endOnStartLine ? resolved.startLine : table.reportedLine(entry.end, hints.end);
+  return resolved;
+}
+
+RecordView DeclarationWalk::view(const Entry& entry, const Resolved& resolved,
+                                 std::vector<std::string_view>& items,
+                                 std::string& fullName) const {
+  static constexpr std::string_view kKindNames[] = {"func", "method", "struct",
+                                                    "interface", "type", "var"};
+  items.clear();
+  for (std::size_t i = 0; i < entry.textCount; ++i) {
+    items.push_back(text(items_[entry.firstText + i]));
+  }
+  RecordView record;
+  record.name = entry.name;
+  record.type = kKindNames[static_cast<std::size_t>(entry.kind)];
+  switch (entry.kind) {
+    case Kind::Func:
+      record.fullName = entry.name;
+      break;
+    case Kind::Method:
+      record.receiver = items.front();
+      fullName.assign("(").append(record.receiver).append(").").append(entry.name);
+      record.fullName = fullName;
+      break;
+    case Kind::Struct:
+      record.fields = items;
+      break;
+    case Kind::Interface:
+      record.methods = items;
+      break;
+    case Kind::Type:
+    case Kind::Var:
+      break;
+  }
+  record.docComment = *resolved.documentation;
+  record.startLine = resolved.startLine;
+  record.endLine = resolved.endLine;
+  return record;
+}
+
 void DeclarationWalk::appendRecords(DocumentationIndex& documentation,
                                     const source::PositionTable& table,
                                     std::vector<GoDecl>& records) {
-  // The types of one group share its start and its end.
-  LastLine startLines(table);
-  LastLine endLines(table);
-  for (std::size_t i = 0; i < records_.size(); ++i) {
-    GoDecl& record = records_[i];
-    const Placement& placement = placements_[i];
-    std::int64_t anchorLine = table.reportedLine(placement.anchor);
-    record.DocComment = documentation.documentationAtLine(anchorLine);
-    record.StartLine =
-        placement.start == placement.anchor ? anchorLine : startLines(placement.start);
-    record.EndLine = placement.endOnStartLine ? record.StartLine : endLines(placement.end);
+  records.reserve(records.size() + entries_.size());
+  LineHints hints;
+  std::vector<std::string_view> items;
+  std::string fullName;
+  for (const Entry& entry : entries_) {
+    RecordView record = view(entry, resolve(entry, documentation, table, hints), items, fullName);
+    GoDecl& added = records.emplace_back();
+    added.Name = record.name;
+    added.Type = record.type;
+    added.Receiver = record.receiver;
+    added.FullName = record.fullName;
+    added.Fields.assign(record.fields.begin(), record.fields.end());
+    added.Methods.assign(record.methods.begin(), record.methods.end());
+    added.DocComment = record.docComment;
+    added.StartLine = record.startLine;
+    added.EndLine = record.endLine;
   }
-  // The records already in the list (at most the package record) go in
-  // front of ours rather than ours after them: that fits in the spare room
-  // of our list instead of making a second copy of every record.
-  records_.insert(records_.begin(), std::make_move_iterator(records.begin()),
-                  std::make_move_iterator(records.end()));
-  records.swap(records_);
-  records_.clear();
-  placements_.clear();
+  release();
+}
+
+std::string DeclarationWalk::encodeRecords(DocumentationIndex& documentation,
+                                           const source::PositionTable& table,
+                                           const std::vector<GoDecl>& leading,
+                                           DocumentWriter::Flush flush) {
+  DocumentWriter writer(0, std::move(flush));
+  for (const GoDecl& record : leading) writer.add(record);
+  LineHints hints;
+  std::vector<std::string_view> items;
+  std::string fullName;
+  for (const Entry& entry : entries_) {
+    writer.add(view(entry, resolve(entry, documentation, table, hints), items, fullName));
+  }
+  release();
+  return writer.finish();
 }
 
 }  // namespace declsift::extract

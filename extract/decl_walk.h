@@ -1,9 +1,15 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "extract/doc_comment.h"
 #include "extract/go_decl.h"
+#include "extract/json_writer.h"
 #include "source/position_table.h"
 #include "syntax/parser.h"
 
@@ -11,7 +17,11 @@ namespace declsift::extract {
 
 // Turns each top-level declaration into records while its nodes are alive.
 // Lines and documentation need the whole file's line table and comments,
-// so the records keep offsets until appendRecords resolves them.
+// so the records keep offsets until they are resolved at the end. Until
+// then a record is a small entry whose name is a view of the source and
+// whose rendered texts lie in one shared buffer: the records take their
+// final form only once their number is known, and the output document is
+// written without that form at all.
 class DeclarationWalk final : public syntax::DeclarationSink {
  public:
   void declaration(const syntax::Decl& decl) override;
@@ -21,26 +31,77 @@ class DeclarationWalk final : public syntax::DeclarationSink {
   void appendRecords(DocumentationIndex& documentation, const source::PositionTable& table,
                      std::vector<GoDecl>& records);
 
+  // Only for a parse that reported no error: writes the document of
+  // `leading` followed by the walk's records, the same as encodeDecls of the
+  // list that appendRecords would give. Its pieces go to `flush` as they
+  // are written; the rest of it is returned.
+  std::string encodeRecords(DocumentationIndex& documentation, const source::PositionTable& table,
+                            const std::vector<GoDecl>& leading, DocumentWriter::Flush flush);
+
  private:
-  // Where a record's documentation and lines come from. A variable's end is
-  // just after its name, always on the line of the name: an identifier holds
-  // no line feed and no line directive can take effect inside it. So for a
-  // variable `end` is unset and the start line serves for both.
-  struct Placement {
-    source::Offset anchor;  // where the documentation is looked up from
+  enum class Kind : std::uint8_t { Func, Method, Struct, Interface, Type, Var };
+
+  // A range of texts_.
+  struct TextRange {
+    std::size_t start;
+    std::size_t size;
+  };
+
+  // A record before its lines and documentation are known.
+  struct Entry {
+    std::string_view name;
+    // Where the documentation is looked up from, and the record's start and
+    // end. A variable's end is just after its name, always on the line of
+    // the name: an identifier holds no line feed and no line directive can
+    // take effect inside it. So for a variable `end` is unset and the start
+    // line serves for both.
+    source::Offset anchor;
     source::Offset start;
     source::Offset end;
+    // The record's texts, items_[firstText] on: a method's receiver, a
+    // struct's fields or an interface's methods.
+    std::size_t firstText;
+    std::size_t textCount;
+    Kind kind;
     bool endOnStartLine;
+  };
+
+  // What an entry's offsets resolve to.
+  struct Resolved {
+    std::int64_t startLine;
+    std::int64_t endLine;
+    const std::string* documentation;  // valid until the next lookup
+  };
+
+  // The lookups' positions, carried from one entry to the next: the
+  // entries come in source order.
+  struct LineHints {
+    std::size_t anchor = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
   };
 
   void functionDeclaration(const syntax::FuncDecl& function);
   void generalDeclaration(const syntax::GenDecl& general);
-  void add(GoDecl record, Placement placement);
+  void addStructFields(const syntax::StructType& structure);
+  void addInterfaceMethods(const syntax::InterfaceType& interface);
+  TextRange addText(std::string_view text);
 
-  // Parallel lists: records_[i] is placed by placements_[i]. The records are
-  // made in their final form, so that resolving them moves nothing.
-  std::vector<GoDecl> records_;
-  std::vector<Placement> placements_;
+  Resolved resolve(const Entry& entry, DocumentationIndex& documentation,
+                   const source::PositionTable& table, LineHints& hints) const;
+  std::string_view text(TextRange range) const { return {texts_.data() + range.start, range.size}; }
+  // The entry as the document shows it; `items` and `fullName` hold the
+  // texts that the view refers to.
+  RecordView view(const Entry& entry, const Resolved& resolved,
+                  std::vector<std::string_view>& items, std::string& fullName) const;
+  // Frees the entries once they have been resolved.
+  void release();
+
+  // A deque, as the entries of a large file would make a vector copy them
+  // over and over while growing, and touch twice their memory doing it.
+  std::deque<Entry> entries_;
+  std::vector<TextRange> items_;
+  std::string texts_;
 };
 
 }  // namespace declsift::extract

@@ -5,24 +5,53 @@
 #include "syntax/parser.h"
 
 namespace declsift::extract {
+namespace {
 
-Description describeSource(std::string_view source, const std::string& path) {
+// Parses the file and, unless it failed, hands its documentation, its
+// package record (if any) and the walk to `finish`. What the walk gathered
+// from a failed parse is dropped unused.
+template <typename Outcome, typename Finish>
+Outcome describe(std::string_view source, const std::string& path, Finish finish) {
   source::PositionTable table(path, static_cast<source::Offset>(source.size()));
   syntax::ErrorList errors(table);
   DeclarationWalk walk;
   syntax::ParsedFile file = syntax::parseFile(source, table, errors, walk);
-  Description description;
+  Outcome outcome;
   if (!errors.empty()) {
-    // What the walk gathered from a failed parse is dropped unused.
-    description.exitStatus = 3;
-    description.failed = true;
-    description.failureText = errors.render();
-    return description;
+    outcome.exitStatus = 3;
+    outcome.failed = true;
+    outcome.failureText = errors.render();
+    return outcome;
   }
   DocumentationIndex documentation({source, file.comments, file.commentGroups}, table);
-  appendPackageRecord(description.records, documentation, file.packagePos);
-  walk.appendRecords(documentation, table, description.records);
-  return description;
+  std::vector<GoDecl> leading;
+  appendPackageRecord(leading, documentation, file.packagePos);
+  finish(outcome, documentation, table, leading, walk);
+  return outcome;
+}
+
+}  // namespace
+
+Description describeSource(std::string_view source, const std::string& path) {
+  return describe<Description>(
+      source, path,
+      [](Description& description, DocumentationIndex& documentation,
+         const source::PositionTable& table, std::vector<GoDecl>& leading,
+         DeclarationWalk& walk) {
+        description.records = std::move(leading);
+        walk.appendRecords(documentation, table, description.records);
+      });
+}
+
+EncodedDescription encodeSource(std::string_view source, const std::string& path,
+                                const DocumentWriter::Flush& flush) {
+  return describe<EncodedDescription>(
+      source, path,
+      [&flush](EncodedDescription& encoded, DocumentationIndex& documentation,
+               const source::PositionTable& table, std::vector<GoDecl>& leading,
+               DeclarationWalk& walk) {
+        encoded.document = walk.encodeRecords(documentation, table, leading, flush);
+      });
 }
 
 }  // namespace declsift::extract

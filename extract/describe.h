@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "extract/go_decl.h"
+#include "extract/json_writer.h"
 
 namespace declsift::extract {
 
@@ -28,5 +29,20 @@ struct Description {
 // describes its top-level declarations. Thread-compatible: calls on
 // different threads share nothing.
 Description describeSource(std::string_view source, const std::string& path);
+
+// The same outcome as the output document: on success the document is
+// encodeDecls of the records that describeSource gives, written without
+// building them. Its pieces go to `flush` as they are written, so that the
+// document of a large file is never held whole; `document` is what is left
+// of it. Nothing goes to `flush` when the parse fails.
+struct EncodedDescription {
+  int exitStatus = 0;
+  bool failed = false;
+  std::string failureText;
+  std::string document;
+};
+
+EncodedDescription encodeSource(std::string_view source, const std::string& path,
+                                const DocumentWriter::Flush& flush);
 
 }  // namespace declsift::extract

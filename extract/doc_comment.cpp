@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "source/gallop.h"
 #include "syntax/parser.h"
 
 namespace declsift::extract {
@@ -28,10 +29,23 @@ std::string groupDocumentation(const FileComments& file, std::size_t group) {
   return builder.finish();
 }
 
+namespace {
+
+source::Offset groupEnd(const FileComments& file, std::size_t group) {
+  const syntax::CommentGroup& members = file.groups[group];
+  return file.comments[members.first + members.count - 1].end;
+}
+
+}  // namespace
+
 std::int64_t groupEndLine(const FileComments& file, std::size_t group,
                           const source::PositionTable& table) {
-  const syntax::CommentGroup& members = file.groups[group];
-  return table.reportedLine(file.comments[members.first + members.count - 1].end);
+  return table.reportedLine(groupEnd(file, group));
+}
+
+std::int64_t groupEndLine(const FileComments& file, std::size_t group,
+                          const source::PositionTable& table, std::size_t& hint) {
+  return table.reportedLine(groupEnd(file, group), hint);
 }
 
 std::optional<std::size_t> lastQualifyingGroup(const FileComments& comments, source::Offset pos,
@@ -51,10 +65,11 @@ std::string extractDocComment(const FileComments& comments, source::Offset pos,
 }
 
 DocumentationIndex::DocumentationIndex(FileComments comments, const source::PositionTable& table)
-    : comments_(comments), table_(table), texts_(comments.groups.size()) {
+    : comments_(comments), table_(table) {
   endLines_.reserve(comments_.groups.size());
+  std::size_t hint = 0;
   for (std::size_t group = 0; group < comments_.groups.size(); ++group) {
-    endLines_.push_back({groupEndLine(comments_, group, table_), group});
+    endLines_.push_back({groupEndLine(comments_, group, table_, hint), group});
   }
   // Line directives can make end lines go down as well as up, so sort;
   // among groups that end on one line only the last in source order can
@@ -74,14 +89,17 @@ DocumentationIndex::DocumentationIndex(FileComments comments, const source::Posi
   endLines_.erase(kept, endLines_.end());
 }
 
-std::optional<std::size_t> DocumentationIndex::documentingGroup(source::Offset pos) const {
+std::optional<std::size_t> DocumentationIndex::documentingGroup(source::Offset pos) {
   if (endLines_.empty()) return std::nullopt;
   return documentingGroupAtLine(table_.reportedLine(pos));
 }
 
-std::optional<std::size_t> DocumentationIndex::documentingGroupAtLine(std::int64_t line) const {
-  auto entry = std::lower_bound(endLines_.begin(), endLines_.end(), line - 5,
-                                [](const EndLine& e, std::int64_t l) { return e.line < l; });
+std::optional<std::size_t> DocumentationIndex::documentingGroupAtLine(std::int64_t line) {
+  auto near = endLines_.begin() + static_cast<std::ptrdiff_t>(std::min(cursor_, endLines_.size()));
+  auto entry = source::gallopingPartitionPoint(
+      endLines_.begin(), endLines_.end(), near,
+      [earliest = line - 5](const EndLine& e) { return e.line < earliest; });
+  cursor_ = static_cast<std::size_t>(entry - endLines_.begin());
   std::optional<std::size_t> chosen;
   for (; entry != endLines_.end() && documentsLine(entry->line, line); ++entry) {
     if (!chosen || entry->group > *chosen) chosen = entry->group;
@@ -90,9 +108,11 @@ std::optional<std::size_t> DocumentationIndex::documentingGroupAtLine(std::int64
 }
 
 const std::string& DocumentationIndex::textOf(std::size_t group) {
-  std::optional<std::string>& text = texts_[group];
-  if (!text) text = groupDocumentation(comments_, group);
-  return *text;
+  if (textGroup_ != group) {
+    text_ = groupDocumentation(comments_, group);
+    textGroup_ = group;
+  }
+  return text_;
 }
 
 const std::string& DocumentationIndex::documentation(source::Offset pos) {

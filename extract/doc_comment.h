@@ -28,6 +28,9 @@ std::string groupDocumentation(const FileComments& file, std::size_t group);
 // The reported line of the end of the group's last comment.
 std::int64_t groupEndLine(const FileComments& file, std::size_t group,
                           const source::PositionTable& table);
+// The same, with a line lookup hint (see PositionTable::physicalLine).
+std::int64_t groupEndLine(const FileComments& file, std::size_t group,
+                          const source::PositionTable& table, std::size_t& hint);
 
 // Whether a group ending on line `end` documents a declaration on `line`.
 inline bool documentsLine(std::int64_t end, std::int64_t line) {
@@ -46,18 +49,20 @@ std::string extractDocComment(const FileComments& comments, source::Offset pos,
                               const source::PositionTable& fset);
 
 // Documentation lookups for one file. Group end lines are indexed once, so
-// that each lookup probes at most five lines, and each group's text is
-// computed at most once.
+// that each lookup probes at most five lines. The text of the group found
+// last is kept: the records of a file ask in source order, and a group that
+// documents several declarations documents neighbours.
 class DocumentationIndex {
  public:
   DocumentationIndex(FileComments comments, const source::PositionTable& table);
 
   // Same result as lastQualifyingGroup.
-  std::optional<std::size_t> documentingGroup(source::Offset pos) const;
+  std::optional<std::size_t> documentingGroup(source::Offset pos);
   // The same for an anchor on reported line `line`.
-  std::optional<std::size_t> documentingGroupAtLine(std::int64_t line) const;
+  std::optional<std::size_t> documentingGroupAtLine(std::int64_t line);
 
-  // Same text as extractDocComment.
+  // Same text as extractDocComment. A returned text stays valid until the
+  // next call of documentation, documentationAtLine or packageDocumentation.
   const std::string& documentation(source::Offset pos);
   const std::string& documentationAtLine(std::int64_t line);
 
@@ -78,7 +83,11 @@ class DocumentationIndex {
   FileComments comments_;
   const source::PositionTable& table_;
   std::vector<EndLine> endLines_;
-  std::vector<std::optional<std::string>> texts_;
+  // Where the last lookup ended in endLines_: the records ask in source
+  // order, mostly for ever later lines.
+  std::size_t cursor_ = 0;
+  std::optional<std::size_t> textGroup_;  // the group whose text is text_
+  std::string text_;
 };
 
 // Appends the package record when the package documentation is not empty.

@@ -59,7 +59,7 @@ void appendInteger(std::string& out, std::int64_t value) {
   out.append(digits, result.ptr);
 }
 
-void appendList(std::string& out, const std::vector<std::string>& entries) {
+void appendList(std::string& out, std::span<const std::string_view> entries) {
   out += '[';
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i > 0) out += ',';
@@ -68,45 +68,43 @@ void appendList(std::string& out, const std::vector<std::string>& entries) {
   out += ']';
 }
 
-void appendRecord(std::string& out, const GoDecl& record) {
+void appendRecord(std::string& out, const RecordView& record) {
   out += "{\"name\":";
-  appendJSONString(out, record.Name);
+  appendJSONString(out, record.name);
   out += ",\"type\":";
-  appendJSONString(out, record.Type);
-  if (!record.Receiver.empty()) {
+  appendJSONString(out, record.type);
+  if (!record.receiver.empty()) {
     out += ",\"receiver\":";
-    appendJSONString(out, record.Receiver);
+    appendJSONString(out, record.receiver);
   }
-  if (!record.FullName.empty()) {
+  if (!record.fullName.empty()) {
     out += ",\"full_name\":";
-    appendJSONString(out, record.FullName);
+    appendJSONString(out, record.fullName);
   }
-  if (!record.Fields.empty()) {
+  if (!record.fields.empty()) {
     out += ",\"fields\":";
-    appendList(out, record.Fields);
+    appendList(out, record.fields);
   }
-  if (!record.Methods.empty()) {
+  if (!record.methods.empty()) {
     out += ",\"methods\":";
-    appendList(out, record.Methods);
+    appendList(out, record.methods);
   }
-  if (!record.DocComment.empty()) {
+  if (!record.docComment.empty()) {
     out += ",\"doc_comment\":";
-    appendJSONString(out, record.DocComment);
+    appendJSONString(out, record.docComment);
   }
   out += ",\"start_line\":";
-  appendInteger(out, record.StartLine);
+  appendInteger(out, record.startLine);
   out += ",\"end_line\":";
-  appendInteger(out, record.EndLine);
+  appendInteger(out, record.endLine);
   out += '}';
 }
 
-// A generous guess at the size of a record's object, so that the document
-// grows with few reallocations.
-std::size_t estimatedSize(const GoDecl& record) {
-  std::size_t size = 96 + record.Name.size() + record.Type.size() + record.Receiver.size() +
-                     record.FullName.size() + record.DocComment.size();
-  for (const std::string& field : record.Fields) size += field.size() + 3;
-  for (const std::string& method : record.Methods) size += method.size() + 3;
+// What a list adds to the size of a record's object, at most.
+template <typename Texts>
+std::size_t listSize(const Texts& texts) {
+  std::size_t size = 0;
+  for (const auto& text : texts) size += text.size() + 3;
   return size;
 }
 
@@ -155,18 +153,52 @@ void appendJSONString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-std::string encodeDecls(const std::vector<GoDecl>& records) {
-  std::size_t size = 2;
-  for (const GoDecl& record : records) size += estimatedSize(record);
-  std::string out;
-  out.reserve(size);
-  out += '[';
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (i > 0) out += ',';
-    appendRecord(out, records[i]);
+std::size_t DocumentWriter::estimatedSize(const RecordView& record) {
+  return 96 + record.name.size() + record.type.size() + record.receiver.size() +
+         record.fullName.size() + record.docComment.size() + listSize(record.fields) +
+         listSize(record.methods);
+}
+
+std::size_t DocumentWriter::estimatedSize(const GoDecl& record) {
+  RecordView texts{record.Name, record.Type, record.Receiver, record.FullName, {}, {},
+                   record.DocComment};
+  return estimatedSize(texts) + listSize(record.Fields) + listSize(record.Methods);
+}
+
+DocumentWriter::DocumentWriter(std::size_t sizeHint, Flush flush) : flush_(std::move(flush)) {
+  // A piece is flushed once it is full, after the record that filled it.
+  out_.reserve(flush_ ? 2 * kPieceSize : sizeHint + 2);
+  out_ += '[';
+}
+
+void DocumentWriter::add(const RecordView& record) {
+  if (!empty_) out_ += ',';
+  empty_ = false;
+  appendRecord(out_, record);
+  if (flush_ && out_.size() >= kPieceSize) {
+    flush_(out_);
+    out_.clear();
   }
-  out += ']';
-  return out;
+}
+
+void DocumentWriter::add(const GoDecl& record) {
+  fields_.assign(record.Fields.begin(), record.Fields.end());
+  methods_.assign(record.Methods.begin(), record.Methods.end());
+  add(RecordView{record.Name, record.Type, record.Receiver, record.FullName, fields_, methods_,
+                 record.DocComment, record.StartLine, record.EndLine});
+}
+
+std::string DocumentWriter::finish() {
+  out_ += ']';
+  return std::move(out_);
+}
+
+std::string encodeDecls(const std::vector<GoDecl>& records) {
+  std::size_t size = 0;
+  for (const GoDecl& record : records) size += DocumentWriter::estimatedSize(record);
+  DocumentWriter writer(size);
+  for (const GoDecl& record : records) writer.add(record);
+  return writer.finish();
 }
 
 }  // namespace declsift::extract

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +15,57 @@ namespace declsift::extract {
 // The output document: a compact JSON array with one object per record, in
 // list order, empty texts and lists left out. Never fails.
 std::string encodeDecls(const std::vector<GoDecl>& records);
+
+// A record as the document shows it, for callers that hold its texts
+// elsewhere than in a GoDecl. The views must stay valid while it is added.
+struct RecordView {
+  std::string_view name;
+  std::string_view type;
+  std::string_view receiver;
+  std::string_view fullName;
+  std::span<const std::string_view> fields;
+  std::span<const std::string_view> methods;
+  std::string_view docComment;
+  std::int64_t startLine = 0;
+  std::int64_t endLine = 0;
+};
+
+// Builds the document one record at a time; adding the records of a list
+// in order gives encodeDecls of that list.
+class DocumentWriter {
+ public:
+  // Receives the document piece by piece.
+  using Flush = std::function<void(std::string_view piece)>;
+
+  // A generous guess at the size of a record's object. The sum over the
+  // records, given to the constructor, lets the document grow with few
+  // reallocations.
+  static std::size_t estimatedSize(const RecordView& record);
+  static std::size_t estimatedSize(const GoDecl& record);
+
+  // Without `flush`, the writer keeps the whole document. With it, every
+  // piece of about kPieceSize bytes goes to `flush` as soon as it is
+  // written, so that the document of a large file is never held whole; the
+  // size hint is then unused.
+  explicit DocumentWriter(std::size_t sizeHint, Flush flush = nullptr);
+
+  void add(const RecordView& record);
+  void add(const GoDecl& record);
+
+  // The document, or with `flush` what is left of it after the pieces
+  // already handed over. The writer must not be used afterwards.
+  std::string finish();
+
+  static constexpr std::size_t kPieceSize = 64 * 1024;
+
+ private:
+  std::string out_;
+  Flush flush_;
+  bool empty_ = true;
+  // The views of a GoDecl's lists.
+  std::vector<std::string_view> fields_;
+  std::vector<std::string_view> methods_;
+};
 
 // Appends `text` as a quoted JSON string. Besides the mandatory escapes it
 // escapes &, <, > and U+2028/U+2029, and writes \ufffd for every byte that

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include "source/gallop.h"
+
 namespace declsift::source {
 
+// Go source has lines of some 30 bytes on average. Room for lines half that
+// long spares the table the copies that growth makes, and room that is
+// never filled costs address space only.
 PositionTable::PositionTable(std::string fileName, Offset size)
-    : fileName_(std::move(fileName)), size_(size), lineStarts_{0} {}
-
-void PositionTable::addLineStart(Offset offset) {
-  if (offset < size_ && offset > lineStarts_.back()) lineStarts_.push_back(offset);
+    : fileName_(std::move(fileName)), size_(size) {
+  lineStarts_.reserve(static_cast<std::size_t>(size / 16) + 1);
+  lineStarts_.push_back(0);
 }
 
 void PositionTable::addDirective(LineDirective directive) {
@@ -22,9 +26,23 @@ std::int64_t PositionTable::lineIndex(Offset offset) const {
   return static_cast<std::int64_t>(after - lineStarts_.begin()) - 1;
 }
 
+std::int64_t PositionTable::lineIndex(Offset offset, std::size_t& hint) const {
+  auto begin = lineStarts_.begin();
+  auto near = begin + static_cast<std::ptrdiff_t>(std::min(hint, lineStarts_.size() - 1));
+  auto after = gallopingPartitionPoint(begin, lineStarts_.end(), near,
+                                       [offset](Offset start) { return start <= offset; });
+  hint = static_cast<std::size_t>(after - begin) - 1;
+  return static_cast<std::int64_t>(hint);
+}
+
 std::int64_t PositionTable::physicalLine(Offset offset) const {
   if (offset < 0) return 0;
   return lineIndex(offset) + 1;
+}
+
+std::int64_t PositionTable::physicalLine(Offset offset, std::size_t& hint) const {
+  if (offset < 0) return 0;
+  return lineIndex(offset, hint) + 1;
 }
 
 std::int64_t PositionTable::physicalColumn(Offset offset) const {
@@ -56,7 +74,16 @@ ReportedPosition PositionTable::reportedPosition(Offset offset) const {
 
 std::int64_t PositionTable::reportedLine(Offset offset) const {
   if (offset < 0) return 0;
-  std::int64_t line = physicalLine(offset);
+  return reportedLineOf(offset, physicalLine(offset));
+}
+
+std::int64_t PositionTable::reportedLine(Offset offset, std::size_t& hint) const {
+  if (offset < 0) return 0;
+  return reportedLineOf(offset, lineIndex(offset, hint) + 1);
+}
+
+std::int64_t PositionTable::reportedLineOf(Offset offset, std::int64_t line) const {
+  if (directives_.empty()) return line;
   const LineDirective* directive = directiveAt(offset);
   if (directive == nullptr) return line;
   return directive->line + (line - physicalLine(directive->offset));

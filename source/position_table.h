@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ struct ReportedPosition {
 };
 
 // Line starts and line directives of one file, filled by the scanner as it
-// goes. Every lookup is a binary search over ascending offsets.
+// goes. A lookup is a binary search over ascending offsets, or a gallop
+// from a hint.
 class PositionTable {
  public:
   PositionTable(std::string fileName, Offset size);
@@ -38,17 +40,26 @@ class PositionTable {
 
   // Records the line that begins at `offset` (just after a line feed); an
   // offset at the end of the file opens no line.
-  void addLineStart(Offset offset);
+  void addLineStart(Offset offset) {
+    if (offset < size_ && offset > lineStarts_.back()) lineStarts_.push_back(offset);
+  }
 
   // Adds a directive unless it would not apply: entries stay strictly
   // ascending and must lie before the end of the file.
   void addDirective(LineDirective directive);
 
   std::int64_t physicalLine(Offset offset) const;
+  // The same, for callers that look up offsets mostly in ascending order:
+  // the search gallops from `hint`, the line index that the previous lookup
+  // left there, so that a walk through the file costs little more than a
+  // constant per lookup instead of a search of every line.
+  std::int64_t physicalLine(Offset offset, std::size_t& hint) const;
   std::int64_t physicalColumn(Offset offset) const;
 
   ReportedPosition reportedPosition(Offset offset) const;
   std::int64_t reportedLine(Offset offset) const;
+  // With a hint, as physicalLine.
+  std::int64_t reportedLine(Offset offset, std::size_t& hint) const;
   // The file name in effect at `offset`: the last directive's, else the path.
   const std::string& reportedFileName(Offset offset) const;
 
@@ -58,6 +69,8 @@ class PositionTable {
   // The directive in effect at `offset`, or nullptr.
   const LineDirective* directiveAt(Offset offset) const;
   std::int64_t lineIndex(Offset offset) const;
+  std::int64_t lineIndex(Offset offset, std::size_t& hint) const;
+  std::int64_t reportedLineOf(Offset offset, std::int64_t physicalLine) const;
 
   std::string fileName_;
   Offset size_;

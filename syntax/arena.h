@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <span>
@@ -39,19 +40,36 @@ class Arena {
     return {data, items.size()};
   }
 
-  Mark mark() const { return {current_, used_}; }
+  Mark mark() const;
   void rewind(Mark mark);
 
  private:
-  void* allocate(std::size_t size, std::size_t alignment);
+  // Every node is allocated here, so the common case, room left in the
+  // current block, is kept small enough to inline; `alignment` is a power
+  // of two no greater than that of operator new.
+  void* allocate(std::size_t size, std::size_t alignment) {
+    std::uintptr_t start = (cursor_ + alignment - 1) & ~(alignment - 1);
+    if (start + size <= limit_) {
+      cursor_ = start + size;
+      return reinterpret_cast<void*>(start);
+    }
+    return allocateInNextBlock(size);
+  }
+  void* allocateInNextBlock(std::size_t size);
+  void enterBlock(std::size_t block, std::size_t used);
 
   struct Block {
     std::unique_ptr<std::byte[]> data;
     std::size_t size;
   };
   std::vector<Block> blocks_;
+  // The block that the cursor is in; meaningless while there is none.
   std::size_t current_ = 0;
-  std::size_t used_ = 0;
+  // Addresses in the current block: the next free byte and the end. Both
+  // are 0 before the first block, which makes every request take the slow
+  // path.
+  std::uintptr_t cursor_ = 0;
+  std::uintptr_t limit_ = 0;
 };
 
 }  // namespace declsift::syntax

@@ -5,7 +5,6 @@
 namespace declsift::syntax::parsing {
 namespace {
 
-constexpr int kMaxNestingLevel = 100'000;
 constexpr int kMaxScopeDepth = 1'000;
 
 // The text of a raw string literal as Go reports it: without carriage returns.
@@ -35,7 +34,7 @@ void Parser::next() {
   if (stopped_) return;
   Offset previous = started_ ? token_.offset : kNoPosition;
   started_ = true;
-  token_ = scanner_.next();
+  scanner_.next(token_);
   if (token_.kind == TokenKind::Comment) consumeComments(previous);
 }
 
@@ -60,32 +59,21 @@ void Parser::consumeCommentGroup(int lineGap) {
     file_.comments.push_back(Comment{token_.offset, token_.commentEnd, sourceEnd});
     bool block = token_.text.size() > 1 && token_.text[1] == '*';
     endLine = block ? physicalLine(sourceEnd - 1) : startLine;
-    token_ = scanner_.next();
+    scanner_.next(token_);
   }
   auto count = static_cast<std::uint32_t>(file_.comments.size()) - first;
   file_.commentGroups.push_back(CommentGroup{first, count});
 }
 
-// The offsets asked for never decrease, so the cursor only moves forward.
 std::int64_t Parser::physicalLine(Offset offset) {
-  const std::vector<Offset>& starts = table_.lineStarts();
-  if (lineCursor_ >= starts.size() || starts[lineCursor_] > offset) {
-    return table_.physicalLine(offset);
-  }
-  while (lineCursor_ + 1 < starts.size() && starts[lineCursor_ + 1] <= offset) ++lineCursor_;
-  return static_cast<std::int64_t>(lineCursor_) + 1;
+  return table_.physicalLine(offset, lineCursor_);
 }
 
-Offset Parser::expect(TokenKind kind) {
-  Offset pos = token_.offset;
-  if (token_.kind != kind) {
-    std::string what = "'";
-    what += spelling(kind);
-    what += "'";
-    errorExpected(pos, what);
-  }
-  next();
-  return pos;
+void Parser::expectedInstead(TokenKind kind, Offset pos) {
+  std::string what = "'";
+  what += spelling(kind);
+  what += "'";
+  errorExpected(pos, what);
 }
 
 Offset Parser::expectOrNoPosition(TokenKind kind) {
@@ -195,14 +183,11 @@ void Parser::errorExpected(Offset pos, std::string_view what) {
 
 // ---- nesting and scopes ----
 
-void Parser::enterNesting() {
-  if (++nestingLevel_ > kMaxNestingLevel && !stopped_) {
-    error(token_.offset, "exceeded max nesting depth");
-    stop();
-  }
+void Parser::nestedTooDeep() {
+  if (stopped_) return;
+  error(token_.offset, "exceeded max nesting depth");
+  stop();
 }
-
-Parser::Nesting::Nesting(Parser& parser) : parser_(parser) { parser_.enterNesting(); }
 
 Parser::Scope::Scope(Parser& parser, Offset opener) : parser_(parser) {
   if (++parser_.scopeDepth_ > kMaxScopeDepth && parser_.scopeLimitPos_ == kNoPosition) {
@@ -211,13 +196,6 @@ Parser::Scope::Scope(Parser& parser, Offset opener) : parser_(parser) {
 }
 
 // ---- node building ----
-
-const Identifier* Parser::makeIdentifier(Offset pos, std::string_view name) {
-  Identifier* identifier = make<Identifier>();
-  identifier->pos = pos;
-  identifier->name = name;
-  return identifier;
-}
 
 const BadExpr* Parser::makeBadExpr(Offset from, Offset to) {
   BadExpr* bad = make<BadExpr>();

@@ -113,7 +113,14 @@ class Parser {
   void consumeComments(Offset previousTokenStart);
   void consumeCommentGroup(int lineGap);
   std::int64_t physicalLine(Offset offset);
-  Offset expect(TokenKind kind);
+  // Most expected tokens are there: only the complaint is out of line.
+  Offset expect(TokenKind kind) {
+    Offset pos = token_.offset;
+    if (token_.kind != kind) expectedInstead(kind, pos);
+    next();
+    return pos;
+  }
+  void expectedInstead(TokenKind kind, Offset pos);
   Offset expectOrNoPosition(TokenKind kind);
   Offset expectClosing(TokenKind kind, std::string_view context);
   void expectSemicolon();
@@ -130,7 +137,7 @@ class Parser {
   // ---- nesting and scopes (parser_state.cpp) ----
   class Nesting {
    public:
-    explicit Nesting(Parser& parser);
+    explicit Nesting(Parser& parser) : parser_(parser) { parser_.enterNesting(); }
     ~Nesting() { --parser_.nestingLevel_; }
     Nesting(const Nesting&) = delete;
     Nesting& operator=(const Nesting&) = delete;
@@ -138,7 +145,13 @@ class Parser {
    private:
     Parser& parser_;
   };
-  void enterNesting();
+  // Entered on every level of every expression, so the check is inline.
+  void enterNesting() {
+    if (++nestingLevel_ > kMaxNestingLevel) nestedTooDeep();
+  }
+  void nestedTooDeep();
+  static constexpr int kMaxNestingLevel = 100'000;
+
   class Scope {
    public:
     Scope(Parser& parser, Offset opener);
@@ -171,7 +184,12 @@ class Parser {
     std::span<const T* const> items(&item, 1);
     return arena_.copy(items);
   }
-  const Identifier* makeIdentifier(Offset pos, std::string_view name);
+  const Identifier* makeIdentifier(Offset pos, std::string_view name) {
+    Identifier* identifier = make<Identifier>();
+    identifier->pos = pos;
+    identifier->name = name;
+    return identifier;
+  }
   const BadExpr* makeBadExpr(Offset from, Offset to);
   const BadStmt* makeBadStmt(Offset from, Offset to);
   const Expr* makeIndexExpr(const Expr* operand, Offset leftBracket, NodeList<const Expr> indices,
@@ -278,9 +296,8 @@ class Parser {
   // (possibly very deep) stack by an exception, and nothing more is
   // scanned or reported.
   bool stopped_ = false;
-  // Index into the line starts of the line that holds the last offset
-  // looked up: comment grouping asks for ever later offsets, so the
-  // lookups cost a constant each on average.
+  // The line of the last offset looked up: comment grouping asks for ever
+  // later offsets, so the lookups cost a constant each on average.
   std::size_t lineCursor_ = 0;
 
   // Recovery progress guard: advance() stops at most ten times at the same

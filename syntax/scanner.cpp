@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "syntax/keywords.h"
 #include "syntax/scanner_bytes.h"
 #include "syntax/unicode_classes.h"
 
@@ -45,11 +46,6 @@ Scanner::Scanner(std::string_view source, source::PositionTable& table, ErrorLis
   if (ch_ == kByteOrderMark) advance();
 }
 
-void Scanner::startLine() {
-  lineOffset_ = readOffset_;
-  table_.addLineStart(lineOffset_);
-}
-
 void Scanner::decodeSpecial(unsigned char byte) {
   if (byte == 0) {
     error(offset_, "illegal character NUL");
@@ -78,20 +74,35 @@ void Scanner::decodeSpecial(unsigned char byte) {
   readOffset_ += decoded.width;
 }
 
+// White space is ASCII: it is passed byte by byte, without the checks and
+// decoding of advance(), and only the first byte after it is read as a
+// character. The loop keeps the bytes in locals: recording a line start
+// stores to memory, which would make the compiler reload its members.
 void Scanner::skipWhitespace() {
-  for (;;) {
-    skipPlain(bytes::isBlank);
-    if (ch_ != '\n' || insertSemicolon_) return;
-    advance();
-  }
+  std::uint16_t skipped = insertSemicolon_ ? bytes::kBlank : bytes::kBlank | bytes::kLineFeed;
+  if (ch_ >= 0x80 || !bytes::has(static_cast<unsigned char>(ch_), skipped)) return;
+  const unsigned char* bytes = bytes_;
+  const Offset size = size_;
+  Offset end = offset_;
+  do {
+    if (bytes[end++] == '\n') startLineAt(end);
+  } while (end < size && bytes::has(bytes[end], skipped));
+  readOffset_ = end;
+  read();
 }
 
+// The first letter has been read. Most identifiers are ASCII to their end:
+// their bytes are passed without being read as characters.
 void Scanner::scanIdentifier() {
-  for (;;) {
-    skipPlain(bytes::isIdentifierPart);
-    bool more = ch_ >= 0x80 && (isUnicodeLetter(ch_) || isUnicodeDigit(ch_));
-    if (!more) return;
+  const unsigned char* bytes = bytes_;
+  const Offset size = size_;
+  Offset end = readOffset_;
+  while (end < size && bytes::isIdentifierPart(bytes[end])) ++end;
+  readOffset_ = end;
+  read();
+  while (ch_ >= 0x80 && (isUnicodeLetter(ch_) || isUnicodeDigit(ch_))) {
     advance();
+    skipPlain(bytes::isIdentifierPart);
   }
 }
 
@@ -114,43 +125,46 @@ void Scanner::illegalCharacter(Offset start, char32_t ch) {
   error(start, "illegal character " + describeCodePoint(ch));
 }
 
-Token Scanner::next() {
+void Scanner::next(Token& token) {
   if (pendingSemicolon_ != source::kNoPosition) {
-    Token semicolon{TokenKind::Semicolon, pendingSemicolon_, kNewline, 0};
+    token = {TokenKind::Semicolon, pendingSemicolon_, kNewline, 0};
     pendingSemicolon_ = source::kNoPosition;
-    return semicolon;
+    return;
   }
 
   if (ch_ <= ' ') skipWhitespace();
   Offset start = offset_;
   char32_t ch = ch_;
-  Token token;
-  token.offset = start;
 
   if (ch == kEndOfFile) {
     if (insertSemicolon_) {
       insertSemicolon_ = false;
-      return {TokenKind::Semicolon, start, kNewline, 0};
+      token = {TokenKind::Semicolon, start, kNewline, 0};
+      return;
     }
-    return {TokenKind::EndOfFile, size_, source_.substr(source_.size()), 0};
+    token = {TokenKind::EndOfFile, size_, source_.substr(source_.size()), 0};
+    return;
   }
 
+  TokenKind kind;
   bool insert = false;
   if (isLetter(ch)) {
     scanIdentifier();
-    token.kind = keywordOrIdentifier(textFrom(start));
-    insert = insertsSemicolonAfter(token.kind);
+    kind = keywordOrIdentifier(textFrom(start));
+    insert = insertsSemicolonAfter(kind);
   } else if (bytes::isDecimal(ch) || (ch == '.' && bytes::isDecimal(peekByte()))) {
-    token.kind = scanNumber(start);
+    kind = scanNumber(start);
     insert = true;
   } else {
     advance();
-    if (ch == '/' && (ch_ == '/' || ch_ == '*')) return scanComment(start);
-    token.kind = scanOperator(start, ch, insert);
+    if (ch == '/' && (ch_ == '/' || ch_ == '*')) {
+      scanComment(start, token);
+      return;
+    }
+    kind = scanOperator(start, ch, insert);
   }
-  token.text = textFrom(start);
+  token = {kind, start, textFrom(start), 0};
   insertSemicolon_ = insert;
-  return token;
 }
 
 TokenKind Scanner::scanOperator(Offset start, char32_t ch, bool& insert) {

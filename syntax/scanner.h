@@ -35,8 +35,19 @@ class Scanner {
  public:
   Scanner(std::string_view source, source::PositionTable& table, ErrorList& errors);
 
-  // After the end of the file, every call returns EndOfFile again.
-  Token next();
+  // Stores the next token in `token`. After the end of the file, every call
+  // gives EndOfFile again.
+  //
+  // The parser has its token filled in place: a returned token would be
+  // copied with wide loads just after its fields were stored one by one,
+  // and a load that spans several pending stores has to wait until they
+  // reach the cache, on every token.
+  void next(Token& token);
+  Token next() {
+    Token token;
+    next(token);
+    return token;
+  }
 
  private:
   static constexpr char32_t kEndOfFile = 0xFFFFFFFF;
@@ -45,6 +56,10 @@ class Scanner {
   // and reporting NUL, invalid UTF-8 and a misplaced byte order mark.
   void advance() {
     if (ch_ == '\n') startLine();
+    read();
+  }
+  // Makes the character at readOffset_ the current one.
+  void read() {
     if (readOffset_ >= size_) {
       offset_ = size_;
       ch_ = kEndOfFile;
@@ -59,7 +74,11 @@ class Scanner {
     }
     decodeSpecial(byte);
   }
-  void startLine();
+  void startLine() { startLineAt(readOffset_); }
+  void startLineAt(Offset start) {
+    lineOffset_ = start;
+    table_.addLineStart(start);
+  }
   void decodeSpecial(unsigned char byte);
 
   // Moves over the run of bytes, starting at the current character, for
@@ -70,17 +89,14 @@ class Scanner {
     if (ch_ >= 0x80 || !plain(static_cast<unsigned char>(ch_))) return;
     Offset end = readOffset_;
     while (end < size_ && plain(bytes_[end])) ++end;
-    offset_ = end - 1;
-    ch_ = bytes_[end - 1];
     readOffset_ = end;
-    advance();
+    read();
   }
 
   // The byte after the current character, or 0 at the end.
   unsigned char peekByte() const { return readOffset_ < size_ ? bytes_[readOffset_] : 0; }
   std::string_view textFrom(Offset start) const {
-    return source_.substr(static_cast<std::size_t>(start),
-                          static_cast<std::size_t>(offset_ - start));
+    return {source_.data() + start, static_cast<std::size_t>(offset_ - start)};
   }
   void error(Offset offset, std::string_view message) { errors_.addAlways(offset, message); }
 
@@ -92,7 +108,7 @@ class Scanner {
   void illegalCharacter(Offset start, char32_t ch);
 
   // scanner_comments.cpp
-  Token scanComment(Offset start);
+  void scanComment(Offset start, Token& token);
   void readDirective(std::string_view comment, Offset start, Offset applyAt);
 
   // scanner_numbers.cpp

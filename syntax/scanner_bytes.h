@@ -6,7 +6,7 @@
 // Byte classes for the scanner's inner loops: one table lookup per byte.
 namespace declsift::syntax::bytes {
 
-enum Class : std::uint8_t {
+enum Class : std::uint16_t {
   kBlank = 1 << 0,           // space, tab, carriage return
   kIdentifierStart = 1 << 1, // ASCII letter or '_'
   kDecimal = 1 << 2,
@@ -17,13 +17,16 @@ enum Class : std::uint8_t {
   kPlainInBlockComment = 1 << 5,  // but '*'
   kPlainInString = 1 << 6,        // but '"' and '\\'
   kPlainInRawString = 1 << 7,     // but '`'
+  // For loops that record line starts themselves.
+  kLineFeed = 1 << 8,
 };
 
-constexpr std::array<std::uint8_t, 256> makeClasses() {
-  std::array<std::uint8_t, 256> classes{};
+constexpr std::array<std::uint16_t, 256> makeClasses() {
+  std::array<std::uint16_t, 256> classes{};
+  classes['\n'] = kLineFeed;
   for (int b = 1; b < 0x80; ++b) {
     if (b == '\n') continue;
-    std::uint8_t c = kPlainInLineComment | kPlainInBlockComment | kPlainInString |
+    std::uint16_t c = kPlainInLineComment | kPlainInBlockComment | kPlainInString |
                      kPlainInRawString;
     if (b == '*') c &= ~kPlainInBlockComment;
     if (b == '"' || b == '\\') c &= ~kPlainInString;
@@ -37,9 +40,11 @@ constexpr std::array<std::uint8_t, 256> makeClasses() {
   return classes;
 }
 
-inline constexpr std::array<std::uint8_t, 256> kClasses = makeClasses();
+inline constexpr std::array<std::uint16_t, 256> kClasses = makeClasses();
 
-constexpr bool has(unsigned char byte, std::uint8_t cls) { return (kClasses[byte] & cls) != 0; }
+constexpr bool has(unsigned char byte, std::uint16_t classes) {
+  return (kClasses[byte] & classes) != 0;
+}
 
 constexpr bool isBlank(unsigned char b) { return has(b, kBlank); }
 constexpr bool isIdentifierStart(unsigned char b) { return has(b, kIdentifierStart); }

@@ -12,7 +12,7 @@ constexpr std::string_view kDirectivePrefix = "line ";
 
 }  // namespace
 
-Token Scanner::scanComment(Offset start) {
+void Scanner::scanComment(Offset start, Token& token) {
   // ch_ is the second byte of "//" or "/*".
   bool block = ch_ == '*';
   bool closed = true;
@@ -52,15 +52,14 @@ Token Scanner::scanComment(Offset start) {
     readDirective(text, start, applyAt);
   }
 
-  Token token{TokenKind::Comment, start, text,
-              start + static_cast<Offset>(strippedCommentLength(text))};
+  token = {TokenKind::Comment, start, text,
+           start + static_cast<Offset>(strippedCommentLength(text))};
   if (insertSemicolon_ && firstLineFeed != source::kNoPosition) {
     // The line ended inside this comment: its semicolon comes next, at the
     // comment's first line feed.
     pendingSemicolon_ = firstLineFeed;
     insertSemicolon_ = false;
   }
-  return token;
 }
 
 void Scanner::readDirective(std::string_view comment, Offset start, Offset applyAt) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,13 +19,16 @@ enum class TokenKind : std::uint8_t {
 // itself, or a category name such as "IDENT" or "EOF".
 std::string_view spelling(TokenKind kind);
 
+inline constexpr std::uint8_t kPrecedences[] = {
+#define DECLSIFT_TOKEN(name, spelling, precedence) precedence,
+#include "syntax/token_kinds.def"
+};
+
 // Binary operator precedence, 1 (||) to 5 (* / ...); 0 for other tokens.
-int precedence(TokenKind kind);
+// Inline, as the expression parser asks for it after every operand.
+inline int precedence(TokenKind kind) { return kPrecedences[static_cast<std::size_t>(kind)]; }
 
 bool isLiteral(TokenKind kind);
 bool isKeyword(TokenKind kind);
-
-// The keyword spelt `word`, or Identifier.
-TokenKind keywordOrIdentifier(std::string_view word);
 
 }  // namespace declsift::syntax

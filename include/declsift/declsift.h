@@ -17,6 +17,9 @@
 //     // its line feed.
 //   }
 //
+// encodeSource gives the same document without building the records, handed
+// over in pieces as it is written, which is what the tool itself does.
+//
 // describeSource reads no file and writes nothing; the path only names the
 // source in failure texts and anchors relative //line directive names. Calls
 // share no state, so separate threads may describe sources at the same time.

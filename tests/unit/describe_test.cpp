@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "extract/json_writer.h"
 
@@ -54,6 +58,55 @@ TEST(DescribeSourceTest, FileWithoutDeclarationsGivesEmptyList) {
   EXPECT_EQ(description.exitStatus, 0);
   EXPECT_TRUE(description.records.empty());
   EXPECT_EQ(description.failureText, "");
+}
+
+// The tool writes the document without building the records. Both ways must
+// give the same bytes, for every fixture and for a document of many pieces.
+std::string encodedThroughPieces(const std::string& source, const std::string& path,
+                                 std::string& failureText) {
+  std::string document;
+  EncodedDescription encoded =
+      encodeSource(source, path, [&document](std::string_view piece) { document += piece; });
+  failureText = encoded.failureText;
+  if (encoded.failed) {
+    EXPECT_TRUE(document.empty());
+    EXPECT_EQ(encoded.exitStatus, 3);
+  }
+  return document + encoded.document;
+}
+
+TEST(EncodeSourceTest, GivesTheDocumentOfTheRecordsForEveryFixture) {
+  int files = 0;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(std::string(DECLSIFT_TEST_DATA) + "/golden")) {
+    if (entry.path().extension() != ".go") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = entry.path().filename().string();
+    Description description = describeSource(source, name);
+    std::string failureText;
+    std::string document = encodedThroughPieces(source, name, failureText);
+    EXPECT_EQ(failureText, description.failureText) << entry.path();
+    EXPECT_EQ(document, description.failed ? "" : encodeDecls(description.records))
+        << entry.path();
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+}
+
+TEST(EncodeSourceTest, GivesTheDocumentOfTheRecordsInManyPieces) {
+  std::string source = "// Package p.\npackage p\n";
+  for (int i = 0; i < 20000; ++i) {
+    const std::string n = std::to_string(i);
+    source += "// T" + n + " <doc> & \"more\".\ntype T" + n + " struct{ A, B int `x:\"" + n +
+              "\"` }\nfunc (t *T" + n + ") M() {}\nvar v" + n + ", w" + n + " = 1, 2\n";
+  }
+  Description description = describeSource(source, "p.go");
+  ASSERT_FALSE(description.failed) << description.failureText;
+  std::string failureText;
+  std::string document = encodedThroughPieces(source, "p.go", failureText);
+  ASSERT_GT(document.size(), 10 * DocumentWriter::kPieceSize);
+  EXPECT_EQ(document, encodeDecls(description.records));
 }
 
 }  // namespace

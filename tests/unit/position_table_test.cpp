@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "source/position_table.h"
 #include "syntax/error_list.h"
@@ -140,6 +143,30 @@ TEST(PositionTextTest, Forms) {
   EXPECT_EQ(positionText({"", 7, 3}), "7:3");
   EXPECT_EQ(positionText({"a.go", 0, 0}), "a.go");
   EXPECT_EQ(positionText({"", 0, 0}), "-");
+}
+
+// A hint only speeds a lookup up: from any hint, in any order of offsets,
+// the answer is that of the plain search.
+TEST(PositionTableTest, HintedLookupsAgreeWithPlainOnes) {
+  Scanned file("package p\n\n//line x.go:40\nvar a = 1\n\n\n/*line y.go:7*/var b = 2\n"
+               "var c = 3\n\n\n\n\n\n\n\nvar d = 4\n");
+  ASSERT_TRUE(file.clean);
+  const Offset size = static_cast<Offset>(file.source.size());
+  std::vector<Offset> offsets;
+  for (Offset offset = -1; offset <= size; ++offset) offsets.push_back(offset);
+  std::vector<Offset> shuffled = offsets;
+  std::mt19937 random(3);
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  for (const std::vector<Offset>* order : {&offsets, &shuffled}) {
+    std::size_t physicalHint = 0;
+    std::size_t reportedHint = 0;
+    for (Offset offset : *order) {
+      EXPECT_EQ(file.table.physicalLine(offset, physicalHint), file.table.physicalLine(offset))
+          << offset;
+      EXPECT_EQ(file.table.reportedLine(offset, reportedHint), file.table.reportedLine(offset))
+          << offset;
+    }
+  }
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "extract/describe.h"
-#include "extract/json_writer.h"
 #include "tools/declsift/read_file.h"
 
 namespace {
@@ -57,8 +56,11 @@ int main(int argc, char** argv) {
   declsift::tool::FileContents file = declsift::tool::readWholeFile(path);
   if (!file.ok) return finish("ERR: " + file.failure, kReadFailure);
 
-  declsift::extract::Description description = declsift::extract::describeSource(file.bytes, path);
+  // The document is written straight from the declarations, without a list
+  // of records in between, and kept whole so that it goes out in one write.
+  declsift::extract::EncodedDescription description =
+      declsift::extract::encodeSource(file.bytes(), path, nullptr);
   if (description.failed) return finish("ERR: " + description.failureText, kParseFailure);
 
-  return finish(declsift::extract::encodeDecls(description.records), kSuccess);
+  return finish(description.document, kSuccess);
 }

@@ -1,5 +1,6 @@
 #include "tools/declsift/read_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,12 +48,16 @@ FileContents readWholeFile(const std::string& path) {
   }
 
   FileContents result;
-  std::string& bytes = result.bytes;
-  bytes.resize(capacity);
+  result.buffer = std::make_unique_for_overwrite<char[]>(capacity);
   std::size_t used = 0;
   for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-    ssize_t count = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (used == capacity) {
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+      std::copy(result.buffer.get(), result.buffer.get() + used, larger.get());
+      result.buffer = std::move(larger);
+      capacity *= 2;
+    }
+    ssize_t count = ::read(fd, result.buffer.get() + used, capacity - used);
     if (count < 0) {
       if (errno == EINTR) continue;
       return failure("read", path, errno);
@@ -60,7 +65,7 @@ FileContents readWholeFile(const std::string& path) {
     if (count == 0) break;
     used += static_cast<std::size_t>(count);
   }
-  bytes.resize(used);
+  result.size = used;
   result.ok = true;
   return result;
 }

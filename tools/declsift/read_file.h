@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace declsift::tool {
 
@@ -8,8 +11,13 @@ namespace declsift::tool {
 // "read PATH: REASON".
 struct FileContents {
   bool ok = false;
-  std::string bytes;
+  // The buffer is not zeroed before the file is read into it: for a large
+  // file that would cost as much as the read.
+  std::unique_ptr<char[]> buffer;
+  std::size_t size = 0;
   std::string failure;
+
+  std::string_view bytes() const { return {buffer.get(), size}; }
 };
 
 FileContents readWholeFile(const std::string& path);
