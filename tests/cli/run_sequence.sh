@@ -94,8 +94,12 @@ check_run usage-under-other-name 1 $'Usage: declsift <file.go>\n' -- ./other-nam
 check_run double-dash-is-a-path 2 $'ERR: open --: no such file or directory\n' -- "$tool" --
 check_run any-file-name 0 $'[{"name":"F","type":"func","full_name":"F","start_line":3,"end_line":3}]\n' \
   -- "$tool" not-go.txt
-check_run too-many-open-files 2 $'ERR: open ok.go: too many open files\n' \
-  -- bash -c 'ulimit -n 3 && exec "$0" "$@"' "$tool" ok.go
+# With only the three standard descriptors allowed, a dynamically linked
+# build (the sanitizer one) cannot even load its libraries.
+if ! ldd "$tool" >/dev/null 2>&1; then
+  check_run too-many-open-files 2 $'ERR: open ok.go: too many open files\n' \
+    -- bash -c 'ulimit -n 3 && exec "$0" "$@"' "$tool" ok.go
+fi
 # Parse failures name the file by the path exactly as given; a relative name
 # in a line directive is joined to the path's directory and cleaned, and an
 # empty name with a column keeps that joined name.
