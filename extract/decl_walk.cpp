@@ -122,22 +122,7 @@ void DeclarationWalk::generalDeclaration(const syntax::GenDecl& general) {
   }
 }
 
-DeclarationWalk::Resolved DeclarationWalk::resolve(const Entry& entry,
-                                                   DocumentationIndex& documentation,
-                                                   const source::PositionTable& table,
-                                                   LineHints& hints) const {
-  Resolved resolved;
-  std::int64_t anchorLine = table.reportedLine(entry.anchor, hints.anchor);
-  resolved.documentation = &documentation.documentationAtLine(anchorLine);
-  resolved.startLine =
-      entry.start == entry.anchor ? anchorLine : table.reportedLine(entry.start, hints.start);
-  resolved.endLine =
-      entry.endOnStartLine ? resolved.startLine : table.reportedLine(entry.end, hints.end);
-  return resolved;
-}
-
-RecordView DeclarationWalk::view(const Entry& entry, const Resolved& resolved,
-                                 std::vector<std::string_view>& items,
+RecordView DeclarationWalk::view(const Entry& entry, std::vector<std::string_view>& items,
                                  std::string& fullName) const {
   static constexpr std::string_view kKindNames[] = {"func", "method", "struct",
                                                     "interface", "type", "var"};
@@ -167,10 +152,18 @@ RecordView DeclarationWalk::view(const Entry& entry, const Resolved& resolved,
     case Kind::Var:
       break;
   }
-  record.docComment = *resolved.documentation;
-  record.startLine = resolved.startLine;
-  record.endLine = resolved.endLine;
   return record;
+}
+
+void DeclarationWalk::resolve(const Entry& entry, DocumentationIndex& documentation,
+                              const source::PositionTable& table, LineHints& hints,
+                              RecordView& record) const {
+  std::int64_t anchorLine = table.reportedLine(entry.anchor, hints.anchor);
+  record.docComment = documentation.documentationAtLine(anchorLine);
+  record.startLine =
+      entry.start == entry.anchor ? anchorLine : table.reportedLine(entry.start, hints.start);
+  record.endLine =
+      entry.endOnStartLine ? record.startLine : table.reportedLine(entry.end, hints.end);
 }
 
 void DeclarationWalk::appendRecords(DocumentationIndex& documentation,
@@ -181,7 +174,8 @@ void DeclarationWalk::appendRecords(DocumentationIndex& documentation,
   std::vector<std::string_view> items;
   std::string fullName;
   for (const Entry& entry : entries_) {
-    RecordView record = view(entry, resolve(entry, documentation, table, hints), items, fullName);
+    RecordView record = view(entry, items, fullName);
+    resolve(entry, documentation, table, hints, record);
     GoDecl& added = records.emplace_back();
     added.Name = record.name;
     added.Type = record.type;
@@ -198,15 +192,30 @@ void DeclarationWalk::appendRecords(DocumentationIndex& documentation,
 
 std::string DeclarationWalk::encodeRecords(DocumentationIndex& documentation,
                                            const source::PositionTable& table,
-                                           const std::vector<GoDecl>& leading,
-                                           DocumentWriter::Flush flush) {
-  DocumentWriter writer(0, std::move(flush));
-  for (const GoDecl& record : leading) writer.add(record);
-  LineHints hints;
+                                           const std::vector<GoDecl>& leading) {
   std::vector<std::string_view> items;
   std::string fullName;
+  // A first pass sizes the document, so that it is allocated once: the
+  // documentation is counted by the size of its comments, which no text
+  // made from them exceeds, and only looked up, not made.
+  std::size_t size = 0;
+  for (const GoDecl& record : leading) size += DocumentWriter::estimatedSize(record);
+  std::size_t anchorHint = 0;
   for (const Entry& entry : entries_) {
-    writer.add(view(entry, resolve(entry, documentation, table, hints), items, fullName));
+    size += DocumentWriter::estimatedSize(view(entry, items, fullName));
+    std::int64_t anchorLine = table.reportedLine(entry.anchor, anchorHint);
+    if (std::optional<std::size_t> group = documentation.documentingGroupAtLine(anchorLine)) {
+      size += documentation.textSizeBound(*group);
+    }
+  }
+
+  DocumentWriter writer(size);
+  for (const GoDecl& record : leading) writer.add(record);
+  LineHints hints;
+  for (const Entry& entry : entries_) {
+    RecordView record = view(entry, items, fullName);
+    resolve(entry, documentation, table, hints, record);
+    writer.add(record);
   }
   release();
   return writer.finish();

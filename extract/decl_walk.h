@@ -31,12 +31,11 @@ class DeclarationWalk final : public syntax::DeclarationSink {
   void appendRecords(DocumentationIndex& documentation, const source::PositionTable& table,
                      std::vector<GoDecl>& records);
 
-  // Only for a parse that reported no error: writes the document of
-  // `leading` followed by the walk's records, the same as encodeDecls of the
-  // list that appendRecords would give. Its pieces go to `flush` as they
-  // are written; the rest of it is returned.
+  // Only for a parse that reported no error: the document of `leading`
+  // followed by the walk's records, the same as encodeDecls of the list that
+  // appendRecords would give.
   std::string encodeRecords(DocumentationIndex& documentation, const source::PositionTable& table,
-                            const std::vector<GoDecl>& leading, DocumentWriter::Flush flush);
+                            const std::vector<GoDecl>& leading);
 
  private:
   enum class Kind : std::uint8_t { Func, Method, Struct, Interface, Type, Var };
@@ -66,13 +65,6 @@ class DeclarationWalk final : public syntax::DeclarationSink {
     bool endOnStartLine;
   };
 
-  // What an entry's offsets resolve to.
-  struct Resolved {
-    std::int64_t startLine;
-    std::int64_t endLine;
-    const std::string* documentation;  // valid until the next lookup
-  };
-
   // The lookups' positions, carried from one entry to the next: the
   // entries come in source order.
   struct LineHints {
@@ -87,13 +79,15 @@ class DeclarationWalk final : public syntax::DeclarationSink {
   void addInterfaceMethods(const syntax::InterfaceType& interface);
   TextRange addText(std::string_view text);
 
-  Resolved resolve(const Entry& entry, DocumentationIndex& documentation,
-                   const source::PositionTable& table, LineHints& hints) const;
   std::string_view text(TextRange range) const { return {texts_.data() + range.start, range.size}; }
-  // The entry as the document shows it; `items` and `fullName` hold the
-  // texts that the view refers to.
-  RecordView view(const Entry& entry, const Resolved& resolved,
-                  std::vector<std::string_view>& items, std::string& fullName) const;
+  // The entry's texts as the document shows them; `items` and `fullName`
+  // hold the texts that the view refers to.
+  RecordView view(const Entry& entry, std::vector<std::string_view>& items,
+                  std::string& fullName) const;
+  // Adds the entry's documentation and lines to its view. The documentation
+  // stays valid until the next lookup.
+  void resolve(const Entry& entry, DocumentationIndex& documentation,
+               const source::PositionTable& table, LineHints& hints, RecordView& record) const;
   // Frees the entries once they have been resolved.
   void release();
 

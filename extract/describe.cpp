@@ -43,14 +43,13 @@ Description describeSource(std::string_view source, const std::string& path) {
       });
 }
 
-EncodedDescription encodeSource(std::string_view source, const std::string& path,
-                                const DocumentWriter::Flush& flush) {
+EncodedDescription encodeSource(std::string_view source, const std::string& path) {
   return describe<EncodedDescription>(
       source, path,
-      [&flush](EncodedDescription& encoded, DocumentationIndex& documentation,
-               const source::PositionTable& table, std::vector<GoDecl>& leading,
-               DeclarationWalk& walk) {
-        encoded.document = walk.encodeRecords(documentation, table, leading, flush);
+      [](EncodedDescription& encoded, DocumentationIndex& documentation,
+         const source::PositionTable& table, std::vector<GoDecl>& leading,
+         DeclarationWalk& walk) {
+        encoded.document = walk.encodeRecords(documentation, table, leading);
       });
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "extract/go_decl.h"
-#include "extract/json_writer.h"
 
 namespace declsift::extract {
 
@@ -30,19 +29,16 @@ struct Description {
 // different threads share nothing.
 Description describeSource(std::string_view source, const std::string& path);
 
-// The same outcome as the output document: on success the document is
+// The same outcome as the output document: on success `document` is
 // encodeDecls of the records that describeSource gives, written without
-// building them. Its pieces go to `flush` as they are written, so that the
-// document of a large file is never held whole; `document` is what is left
-// of it. Nothing goes to `flush` when the parse fails.
+// building them.
 struct EncodedDescription {
   int exitStatus = 0;
   bool failed = false;
   std::string failureText;
-  std::string document;
+  std::string document;  // empty when the parse failed
 };
 
-EncodedDescription encodeSource(std::string_view source, const std::string& path,
-                                const DocumentWriter::Flush& flush);
+EncodedDescription encodeSource(std::string_view source, const std::string& path);
 
 }  // namespace declsift::extract

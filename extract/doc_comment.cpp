@@ -125,6 +125,16 @@ const std::string& DocumentationIndex::documentationAtLine(std::int64_t line) {
   return group ? textOf(*group) : kNoDocumentation;
 }
 
+std::size_t DocumentationIndex::textSizeBound(std::size_t group) const {
+  const syntax::CommentGroup& members = comments_.groups[group];
+  std::size_t size = 0;
+  for (std::uint32_t i = 0; i < members.count; ++i) {
+    const syntax::Comment& comment = comments_.comments[members.first + i];
+    size += static_cast<std::size_t>(comment.sourceEnd - comment.start);
+  }
+  return size;
+}
+
 const std::string& DocumentationIndex::packageDocumentation(source::Offset packagePos) {
   std::size_t before = 0;
   while (before < comments_.groups.size() &&

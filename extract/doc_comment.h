@@ -70,6 +70,10 @@ class DocumentationIndex {
   // when there is none.
   const std::string& packageDocumentation(source::Offset packagePos);
 
+  // A size that the group's text never exceeds: that of its comments in the
+  // source, as the text is made of their bytes less markers and blanks.
+  std::size_t textSizeBound(std::size_t group) const;
+
  private:
   const std::string& textOf(std::size_t group);
 

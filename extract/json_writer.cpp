@@ -165,9 +165,8 @@ std::size_t DocumentWriter::estimatedSize(const GoDecl& record) {
   return estimatedSize(texts) + listSize(record.Fields) + listSize(record.Methods);
 }
 
-DocumentWriter::DocumentWriter(std::size_t sizeHint, Flush flush) : flush_(std::move(flush)) {
-  // A piece is flushed once it is full, after the record that filled it.
-  out_.reserve(flush_ ? 2 * kPieceSize : sizeHint + 2);
+DocumentWriter::DocumentWriter(std::size_t sizeHint) {
+  out_.reserve(sizeHint + 2);
   out_ += '[';
 }
 
@@ -175,17 +174,21 @@ void DocumentWriter::add(const RecordView& record) {
   if (!empty_) out_ += ',';
   empty_ = false;
   appendRecord(out_, record);
-  if (flush_ && out_.size() >= kPieceSize) {
-    flush_(out_);
-    out_.clear();
-  }
 }
 
 void DocumentWriter::add(const GoDecl& record) {
-  fields_.assign(record.Fields.begin(), record.Fields.end());
-  methods_.assign(record.Methods.begin(), record.Methods.end());
-  add(RecordView{record.Name, record.Type, record.Receiver, record.FullName, fields_, methods_,
-                 record.DocComment, record.StartLine, record.EndLine});
+  RecordView view{record.Name,       record.Type,      record.Receiver, record.FullName, {}, {},
+                  record.DocComment, record.StartLine, record.EndLine};
+  // Most records have neither list.
+  if (!record.Fields.empty()) {
+    fields_.assign(record.Fields.begin(), record.Fields.end());
+    view.fields = fields_;
+  }
+  if (!record.Methods.empty()) {
+    methods_.assign(record.Methods.begin(), record.Methods.end());
+    view.methods = methods_;
+  }
+  add(view);
 }
 
 std::string DocumentWriter::finish() {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,33 +33,22 @@ struct RecordView {
 // in order gives encodeDecls of that list.
 class DocumentWriter {
  public:
-  // Receives the document piece by piece.
-  using Flush = std::function<void(std::string_view piece)>;
-
   // A generous guess at the size of a record's object. The sum over the
   // records, given to the constructor, lets the document grow with few
   // reallocations.
   static std::size_t estimatedSize(const RecordView& record);
   static std::size_t estimatedSize(const GoDecl& record);
 
-  // Without `flush`, the writer keeps the whole document. With it, every
-  // piece of about kPieceSize bytes goes to `flush` as soon as it is
-  // written, so that the document of a large file is never held whole; the
-  // size hint is then unused.
-  explicit DocumentWriter(std::size_t sizeHint, Flush flush = nullptr);
+  explicit DocumentWriter(std::size_t sizeHint);
 
   void add(const RecordView& record);
   void add(const GoDecl& record);
 
-  // The document, or with `flush` what is left of it after the pieces
-  // already handed over. The writer must not be used afterwards.
+  // The document; the writer must not be used afterwards.
   std::string finish();
-
-  static constexpr std::size_t kPieceSize = 64 * 1024;
 
  private:
   std::string out_;
-  Flush flush_;
   bool empty_ = true;
   // The views of a GoDecl's lists.
   std::vector<std::string_view> fields_;

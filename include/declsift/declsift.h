@@ -17,8 +17,8 @@
 //     // its line feed.
 //   }
 //
-// encodeSource gives the same document without building the records, handed
-// over in pieces as it is written, which is what the tool itself does.
+// encodeSource gives the same outcome with the document written straight
+// from the declarations, without the records; the tool itself uses it.
 //
 // describeSource reads no file and writes nothing; the path only names the
 // source in failure texts and anchors relative //line directive names. Calls

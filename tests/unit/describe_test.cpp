@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <string_view>
 
 #include "extract/json_writer.h"
 
@@ -61,18 +60,16 @@ TEST(DescribeSourceTest, FileWithoutDeclarationsGivesEmptyList) {
 }
 
 // The tool writes the document without building the records. Both ways must
-// give the same bytes, for every fixture and for a document of many pieces.
-std::string encodedThroughPieces(const std::string& source, const std::string& path,
-                                 std::string& failureText) {
-  std::string document;
-  EncodedDescription encoded =
-      encodeSource(source, path, [&document](std::string_view piece) { document += piece; });
-  failureText = encoded.failureText;
-  if (encoded.failed) {
-    EXPECT_TRUE(document.empty());
-    EXPECT_EQ(encoded.exitStatus, 3);
-  }
-  return document + encoded.document;
+// give the same bytes, for every fixture and for a large document. Returns
+// whether the parse failed.
+bool expectSameDocument(const std::string& source, const std::string& path) {
+  Description description = describeSource(source, path);
+  EncodedDescription encoded = encodeSource(source, path);
+  EXPECT_EQ(encoded.failed, description.failed) << path;
+  EXPECT_EQ(encoded.exitStatus, description.exitStatus) << path;
+  EXPECT_EQ(encoded.failureText, description.failureText) << path;
+  EXPECT_EQ(encoded.document, description.failed ? "" : encodeDecls(description.records)) << path;
+  return description.failed;
 }
 
 TEST(EncodeSourceTest, GivesTheDocumentOfTheRecordsForEveryFixture) {
@@ -82,31 +79,25 @@ TEST(EncodeSourceTest, GivesTheDocumentOfTheRecordsForEveryFixture) {
     if (entry.path().extension() != ".go") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string name = entry.path().filename().string();
-    Description description = describeSource(source, name);
-    std::string failureText;
-    std::string document = encodedThroughPieces(source, name, failureText);
-    EXPECT_EQ(failureText, description.failureText) << entry.path();
-    EXPECT_EQ(document, description.failed ? "" : encodeDecls(description.records))
-        << entry.path();
+    expectSameDocument(source, entry.path().filename().string());
     ++files;
   }
   EXPECT_GT(files, 0);
 }
 
-TEST(EncodeSourceTest, GivesTheDocumentOfTheRecordsInManyPieces) {
+// One comment documents a whole group of names, and escapes make texts
+// longer than their source: the document outgrows its first allocation.
+TEST(EncodeSourceTest, GivesTheDocumentOfTheRecordsOfALargeFile) {
   std::string source = "// Package p.\npackage p\n";
   for (int i = 0; i < 20000; ++i) {
     const std::string n = std::to_string(i);
     source += "// T" + n + " <doc> & \"more\".\ntype T" + n + " struct{ A, B int `x:\"" + n +
               "\"` }\nfunc (t *T" + n + ") M() {}\nvar v" + n + ", w" + n + " = 1, 2\n";
   }
-  Description description = describeSource(source, "p.go");
-  ASSERT_FALSE(description.failed) << description.failureText;
-  std::string failureText;
-  std::string document = encodedThroughPieces(source, "p.go", failureText);
-  ASSERT_GT(document.size(), 10 * DocumentWriter::kPieceSize);
-  EXPECT_EQ(document, encodeDecls(description.records));
+  source += "// <<<<<<<<\nvar g";
+  for (int i = 0; i < 5000; ++i) source += std::to_string(i) + ", g";
+  source += " int\n";
+  EXPECT_FALSE(expectSameDocument(source, "p.go"));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   // The document is written straight from the declarations, without a list
   // of records in between, and kept whole so that it goes out in one write.
   declsift::extract::EncodedDescription description =
-      declsift::extract::encodeSource(file.bytes(), path, nullptr);
+      declsift::extract::encodeSource(file.bytes(), path);
   if (description.failed) return finish("ERR: " + description.failureText, kParseFailure);
 
   return finish(description.document, kSuccess);
