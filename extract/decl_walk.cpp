@@ -99,8 +99,8 @@ void DeclarationWalk::addInterfaceMethods(const syntax::InterfaceType& interface
 
 void DeclarationWalk::generalDeclaration(const syntax::GenDecl& general) {
   const Offset end = syntax::endOf(&general);
-  for (const syntax::Spec* spec : general.specs) {
-    if (const auto* typeSpec = syntax::as<syntax::TypeSpec>(spec)) {
+  for (const syntax::DeclSpec* declSpec : general.specs) {
+    if (const auto* typeSpec = syntax::as<syntax::TypeSpec>(declSpec)) {
       Entry entry{nameOf(typeSpec->name), positionOf(typeSpec->name), general.keywordPos, end,
                   items_.size(), 0, Kind::Type, false};
       if (const auto* structure = syntax::as<syntax::StructType>(typeSpec->type)) {
@@ -112,7 +112,7 @@ void DeclarationWalk::generalDeclaration(const syntax::GenDecl& general) {
       }
       entry.textCount = items_.size() - entry.firstText;
       entries_.push_back(entry);
-    } else if (const auto* valueSpec = syntax::as<syntax::ValueSpec>(spec)) {
+    } else if (const auto* valueSpec = syntax::as<syntax::ValueSpec>(declSpec)) {
       for (const syntax::Identifier* name : valueSpec->names) {
         if (name == nullptr) continue;
         entries_.push_back(

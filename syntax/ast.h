@@ -79,7 +79,7 @@ using NodeList = std::span<T* const>;
 
 struct Expr : Node {};
 struct Stmt : Node {};
-struct Spec : Node {};
+struct DeclSpec : Node {};
 struct Decl : Node {};
 
 // The node as T when its kind is T's, else nullptr.
@@ -426,20 +426,20 @@ struct RangeStmt : Stmt {
 
 // ---- specifications ----
 
-struct ImportSpec : Spec {
+struct ImportSpec : DeclSpec {
   static constexpr NodeKind kKind = NodeKind::ImportSpec;
   const Identifier* name;  // may be null; `.` and `_` are identifiers here
   const BasicLiteral* path;
 };
 
-struct ValueSpec : Spec {
+struct ValueSpec : DeclSpec {
   static constexpr NodeKind kKind = NodeKind::ValueSpec;
   NodeList<const Identifier> names;
   const Expr* type;  // may be null
   NodeList<const Expr> values;
 };
 
-struct TypeSpec : Spec {
+struct TypeSpec : DeclSpec {
   static constexpr NodeKind kKind = NodeKind::TypeSpec;
   const Identifier* name;
   const FieldList* typeParams;  // may be null
@@ -459,7 +459,7 @@ struct GenDecl : Decl {
   Offset keywordPos;
   TokenKind keyword;  // Import, Const, Type or Var
   Offset leftParen;   // kNoPosition when not parenthesised
-  NodeList<const Spec> specs;
+  NodeList<const DeclSpec> specs;
   Offset rightParen;
 };
 

@@ -198,21 +198,21 @@ Offset endOfEither(const Node* node, const FieldList* list) {
         node = static_cast<const ImportSpec*>(node)->path;
         break;
       case NodeKind::ValueSpec: {
-        auto spec = static_cast<const ValueSpec*>(node);
-        if (!spec->values.empty()) {
-          node = spec->values.back();
-        } else if (spec->type != nullptr) {
-          node = spec->type;
-        } else if (!spec->names.empty()) {
-          node = spec->names.back();
+        auto declSpec = static_cast<const ValueSpec*>(node);
+        if (!declSpec->values.empty()) {
+          node = declSpec->values.back();
+        } else if (declSpec->type != nullptr) {
+          node = declSpec->type;
+        } else if (!declSpec->names.empty()) {
+          node = declSpec->names.back();
         } else {
           return kNoPosition;
         }
         break;
       }
       case NodeKind::TypeSpec: {
-        auto spec = static_cast<const TypeSpec*>(node);
-        node = spec->type != nullptr ? spec->type : static_cast<const Expr*>(spec->name);
+        auto declSpec = static_cast<const TypeSpec*>(node);
+        node = declSpec->type != nullptr ? declSpec->type : static_cast<const Expr*>(declSpec->name);
         break;
       }
       case NodeKind::BadDecl:

@@ -111,25 +111,25 @@ const GenDecl* Parser::parseGenDecl(TokenKind keyword) {
   decl->keywordPos = expect(keyword);
   decl->leftParen = kNoPosition;
   decl->rightParen = kNoPosition;
-  std::size_t mark = specScratch_.size();
+  std::size_t mark = declSpecScratch_.size();
   if (at(TokenKind::LeftParen)) {
     decl->leftParen = token_.offset;
     next();
     while (!at(TokenKind::RightParen) && !at(TokenKind::EndOfFile)) {
-      const Spec* spec = parseSpec(keyword);
-      specScratch_.push_back(spec);
+      const DeclSpec* declSpec = parseDeclSpec(keyword);
+      declSpecScratch_.push_back(declSpec);
     }
     decl->rightParen = expect(TokenKind::RightParen);
     expectSemicolon();
   } else {
-    const Spec* spec = parseSpec(keyword);
-    specScratch_.push_back(spec);
+    const DeclSpec* declSpec = parseDeclSpec(keyword);
+    declSpecScratch_.push_back(declSpec);
   }
-  decl->specs = finish(specScratch_, mark);
+  decl->specs = finish(declSpecScratch_, mark);
   return decl;
 }
 
-const Spec* Parser::parseSpec(TokenKind keyword) {
+const DeclSpec* Parser::parseDeclSpec(TokenKind keyword) {
   switch (keyword) {
     case TokenKind::Import:
       return parseImportSpec();
@@ -143,11 +143,11 @@ const Spec* Parser::parseSpec(TokenKind keyword) {
 // ImportSpec = [ "." | PackageName ] ImportPath .
 // ImportPath = string_lit .
 const ImportSpec* Parser::parseImportSpec() {
-  ImportSpec* spec = make<ImportSpec>();
+  ImportSpec* declSpec = make<ImportSpec>();
   if (at(TokenKind::Identifier)) {
-    spec->name = parseIdentifier();
+    declSpec->name = parseIdentifier();
   } else if (at(TokenKind::Period)) {
-    spec->name = makeIdentifier(token_.offset, ".");
+    declSpec->name = makeIdentifier(token_.offset, ".");
     next();
   }
   BasicLiteral* path = make<BasicLiteral>();
@@ -163,9 +163,9 @@ const ImportSpec* Parser::parseImportSpec() {
     error(token_.offset, "missing import path");
     advance(kExpressionEnd);
   }
-  spec->path = path;
+  declSpec->path = path;
   expectSemicolon();
-  return spec;
+  return declSpec;
 }
 
 // ConstSpec = IdentifierList [ [ Type ] "=" ExpressionList ] .
@@ -173,51 +173,51 @@ const ImportSpec* Parser::parseImportSpec() {
 // A constant may lack its type and values anywhere in a group; whether that
 // is allowed is left to the type checker.
 const ValueSpec* Parser::parseValueSpec(TokenKind keyword) {
-  ValueSpec* spec = make<ValueSpec>();
-  spec->names = parseIdentifierList();
+  ValueSpec* declSpec = make<ValueSpec>();
+  declSpec->names = parseIdentifierList();
   if (keyword == TokenKind::Const) {
     if (!at(TokenKind::EndOfFile) && !at(TokenKind::Semicolon) && !at(TokenKind::RightParen)) {
-      spec->type = tryType();
+      declSpec->type = tryType();
       if (at(TokenKind::Assign)) {
         next();
-        spec->values = parseList(true);
+        declSpec->values = parseList(true);
       }
     }
   } else {
-    if (!at(TokenKind::Assign)) spec->type = parseType();
+    if (!at(TokenKind::Assign)) declSpec->type = parseType();
     if (at(TokenKind::Assign)) {
       next();
-      spec->values = parseList(true);
+      declSpec->values = parseList(true);
     }
   }
   expectSemicolon();
-  return spec;
+  return declSpec;
 }
 
 // TypeSpec      = AliasDecl | TypeDef .
 // AliasDecl     = identifier [ TypeParameters ] "=" Type .
 // TypeDef       = identifier [ TypeParameters ] Type .
 const TypeSpec* Parser::parseTypeSpec() {
-  TypeSpec* spec = make<TypeSpec>();
-  spec->name = parseIdentifier();
-  spec->assign = kNoPosition;
+  TypeSpec* declSpec = make<TypeSpec>();
+  declSpec->name = parseIdentifier();
+  declSpec->assign = kNoPosition;
   if (!at(TokenKind::LeftBracket)) {
     if (at(TokenKind::Assign)) {
-      spec->assign = token_.offset;
+      declSpec->assign = token_.offset;
       next();
     }
-    spec->type = parseType();
+    declSpec->type = parseType();
     expectSemicolon();
-    return spec;
+    return declSpec;
   }
 
   // `type T[` opens either a type parameter list or an array length.
   Offset leftBracket = token_.offset;
   next();
   if (!at(TokenKind::Identifier)) {
-    spec->type = parseArrayType(leftBracket, nullptr);
+    declSpec->type = parseArrayType(leftBracket, nullptr);
     expectSemicolon();
-    return spec;
+    return declSpec;
   }
   // A name followed by `[` can only start a constraint such as []E: an
   // index expression is never a constant array length.
@@ -233,18 +233,18 @@ const TypeSpec* Parser::parseTypeSpec() {
   // is taken for one.
   NameSplit parts = splitNameAndConstraint(x, at(TokenKind::Comma));
   if (parts.name != nullptr && (parts.constraint != nullptr || !at(TokenKind::RightBracket))) {
-    Scope scope(*this, spec->name->pos);
-    spec->typeParams = finishTypeParams(parts.name, parts.constraint, leftBracket);
+    Scope scope(*this, declSpec->name->pos);
+    declSpec->typeParams = finishTypeParams(parts.name, parts.constraint, leftBracket);
     if (at(TokenKind::Assign)) {
-      spec->assign = token_.offset;
+      declSpec->assign = token_.offset;
       next();
     }
-    spec->type = parseType();
+    declSpec->type = parseType();
   } else {
-    spec->type = parseArrayType(leftBracket, x);
+    declSpec->type = parseArrayType(leftBracket, x);
   }
   expectSemicolon();
-  return spec;
+  return declSpec;
 }
 
 // Splits `x`, parsed as an expression after `type T[`, into a type

@@ -126,15 +126,15 @@ Offset startOf(const Node* node) {
       case NodeKind::RangeStmt:
         return static_cast<const RangeStmt*>(node)->forPos;
       case NodeKind::ImportSpec: {
-        auto spec = static_cast<const ImportSpec*>(node);
-        if (spec->name != nullptr) return spec->name->pos;
-        node = spec->path;
+        auto declSpec = static_cast<const ImportSpec*>(node);
+        if (declSpec->name != nullptr) return declSpec->name->pos;
+        node = declSpec->path;
         break;
       }
       case NodeKind::ValueSpec: {
-        auto spec = static_cast<const ValueSpec*>(node);
-        if (spec->names.empty()) return kNoPosition;
-        node = spec->names[0];
+        auto declSpec = static_cast<const ValueSpec*>(node);
+        if (declSpec->names.empty()) return kNoPosition;
+        node = declSpec->names[0];
         break;
       }
       case NodeKind::TypeSpec:

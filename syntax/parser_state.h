@@ -199,7 +199,7 @@ class Parser {
   // ---- declarations (parser_decl.cpp) ----
   const Decl* parseDeclaration(const TokenSet& sync);
   const GenDecl* parseGenDecl(TokenKind keyword);
-  const Spec* parseSpec(TokenKind keyword);
+  const DeclSpec* parseDeclSpec(TokenKind keyword);
   const ImportSpec* parseImportSpec();
   const ValueSpec* parseValueSpec(TokenKind keyword);
   const TypeSpec* parseTypeSpec();
@@ -209,6 +209,7 @@ class Parser {
 
   // ---- types (parser_type.cpp) ----
   const Expr* parseType();
+  const Expr* parseTypeOr(std::string_view expected);
   const Expr* tryType();
   const Expr* parseTypeName(const Identifier* first);
   const Expr* parseQualifiedType(const Identifier* first);
@@ -324,7 +325,7 @@ class Parser {
   std::vector<const Expr*> exprScratch_;
   std::vector<const Stmt*> stmtScratch_;
   std::vector<const Identifier*> identScratch_;
-  std::vector<const Spec*> specScratch_;
+  std::vector<const DeclSpec*> declSpecScratch_;
   std::vector<const Field*> fieldScratch_;
   std::vector<ParamEntry> paramScratch_;
 };

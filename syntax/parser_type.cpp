@@ -5,11 +5,15 @@
 namespace declsift::syntax::parsing {
 
 // Type = TypeName [ TypeArgs ] | TypeLit | "(" Type ")" .
-const Expr* Parser::parseType() {
+const Expr* Parser::parseType() { return parseTypeOr("type"); }
+
+// A type, or an error naming `expected` and a placeholder that spans what
+// recovery skipped.
+const Expr* Parser::parseTypeOr(std::string_view expected) {
   const Expr* type = tryType();
   if (type != nullptr) return type;
   Offset pos = token_.offset;
-  errorExpected(pos, "type");
+  errorExpected(pos, expected);
   advance(kExpressionEnd);
   return makeBadExpr(pos, token_.offset);
 }
@@ -668,12 +672,7 @@ const Expr* Parser::parseTypeTerm() {
     tilde->operand = parseType();
     return tilde;
   }
-  const Expr* type = tryType();
-  if (type != nullptr) return type;
-  Offset pos = token_.offset;
-  errorExpected(pos, "~ term or type");
-  advance(kExpressionEnd);
-  return makeBadExpr(pos, token_.offset);
+  return parseTypeOr("~ term or type");
 }
 
 // MapType = "map" "[" KeyType "]" ElementType .

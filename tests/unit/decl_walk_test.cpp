@@ -66,7 +66,7 @@ TEST(DeclarationWalkTest, SkipsMissingEntriesAndKeepsRecordsBefore) {
   general->keywordPos = 10;
   general->keyword = TokenKind::Var;
   general->leftParen = 14;
-  general->specs = nodes.list<const Spec>({nullptr, untyped, values, import});
+  general->specs = nodes.list<const DeclSpec>({nullptr, untyped, values, import});
   general->rightParen = 40;
 
   auto* emptyReceiver = nodes.make<FieldList>();

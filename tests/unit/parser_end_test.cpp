@@ -21,8 +21,8 @@ struct EndCase {
 Offset valueEnd(const std::string& prefix, const std::string& text, const char* suffix) {
   Offset end = kNoPosition;
   ParseRun run(prefix + text + suffix, [&](const Decl& decl) {
-    auto spec = as<ValueSpec>(as<GenDecl>(&decl)->specs[0]);
-    end = spec->values.empty() ? endOf(spec->type) : endOf(spec->values[0]);
+    auto declSpec = as<ValueSpec>(as<GenDecl>(&decl)->specs[0]);
+    end = declSpec->values.empty() ? endOf(declSpec->type) : endOf(declSpec->values[0]);
   });
   EXPECT_EQ(run.error(), "") << text;
   return end;

@@ -219,11 +219,11 @@ TEST_P(TypeSpecs, TellTypeParametersFromArrayLengths) {
   const TypeSpecShape& shape = GetParam();
   bool seen = false;
   ParseRun run(shape.source, [&](const Decl& decl) {
-    auto spec = as<TypeSpec>(as<GenDecl>(&decl)->specs[0]);
-    ASSERT_NE(spec, nullptr);
-    EXPECT_EQ(spec->typeParams != nullptr, shape.typeParams);
-    ASSERT_NE(spec->type, nullptr);
-    EXPECT_EQ(spec->type->kind, shape.typeKind);
+    auto declSpec = as<TypeSpec>(as<GenDecl>(&decl)->specs[0]);
+    ASSERT_NE(declSpec, nullptr);
+    EXPECT_EQ(declSpec->typeParams != nullptr, shape.typeParams);
+    ASSERT_NE(declSpec->type, nullptr);
+    EXPECT_EQ(declSpec->type->kind, shape.typeKind);
     seen = true;
   });
   EXPECT_EQ(run.error(), "");
@@ -237,8 +237,8 @@ TEST(Grammar, ReceiveArrowBindsToTheChannelType) {
   // arrow makes a receive-only channel of the channel type after it.
   std::vector<ChanDirection> directions;
   ParseRun run("package p\nvar x = (<-chan chan int)(nil)\n", [&](const Decl& decl) {
-    auto spec = as<ValueSpec>(as<GenDecl>(&decl)->specs[0]);
-    auto call = as<CallExpr>(spec->values[0]);
+    auto declSpec = as<ValueSpec>(as<GenDecl>(&decl)->specs[0]);
+    auto call = as<CallExpr>(declSpec->values[0]);
     ASSERT_NE(call, nullptr);
     auto paren = as<ParenExpr>(call->function);
     ASSERT_NE(paren, nullptr);

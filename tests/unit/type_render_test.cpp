@@ -204,8 +204,8 @@ class FirstTypeRenderer : public DeclarationSink {
   void declaration(const Decl& decl) override {
     const auto* general = as<GenDecl>(&decl);
     if (rendered_ || general == nullptr || general->specs.empty()) return;
-    if (const auto* spec = as<TypeSpec>(general->specs.front())) {
-      text_ = astTypeToString(spec->type);
+    if (const auto* declSpec = as<TypeSpec>(general->specs.front())) {
+      text_ = astTypeToString(declSpec->type);
       rendered_ = true;
     }
   }
