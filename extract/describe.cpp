@@ -2,6 +2,7 @@
 
 #include "extract/decl_walk.h"
 #include "extract/doc_comment.h"
+#include "source/read_file.h"
 #include "syntax/parser.h"
 
 namespace declsift::extract {
@@ -18,7 +19,7 @@ Outcome describe(std::string_view source, const std::string& path, Finish finish
   syntax::ParsedFile file = syntax::parseFile(source, table, errors, walk);
   Outcome outcome;
   if (!errors.empty()) {
-    outcome.exitStatus = 3;
+    outcome.exitStatus = kParseFailure;
     outcome.failed = true;
     outcome.failureText = errors.render();
     return outcome;
@@ -51,6 +52,18 @@ EncodedDescription encodeSource(std::string_view source, const std::string& path
          DeclarationWalk& walk) {
         encoded.document = walk.encodeRecords(documentation, table, leading);
       });
+}
+
+EncodedDescription encodeFile(const std::string& path) {
+  source::FileContents file = source::readWholeFile(path);
+  if (!file.ok) {
+    EncodedDescription unread;
+    unread.exitStatus = kReadFailure;
+    unread.failed = true;
+    unread.failureText = std::move(file.failure);
+    return unread;
+  }
+  return encodeSource(file.bytes(), path);
 }
 
 }  // namespace declsift::extract

@@ -11,10 +11,18 @@
 
 namespace declsift::extract {
 
+// The exit statuses of the programs, and the status of each described file.
+enum ExitStatus : int {
+  kSuccess = 0,
+  kUsage = 1,
+  kReadFailure = 2,
+  kParseFailure = 3,
+};
+
 // The outcome of describing one file: the records, or the parse failure.
 struct Description {
-  // 0 when the file parsed, 3 when it did not (the tool's exit statuses).
-  int exitStatus = 0;
+  // kSuccess when the file parsed, kParseFailure when it did not.
+  int exitStatus = kSuccess;
   bool failed = false;
   // The error list text, without "ERR: ": the first error in position order
   // and, if there are more, " (and N more errors)".
@@ -33,12 +41,17 @@ Description describeSource(std::string_view source, const std::string& path);
 // encodeDecls of the records that describeSource gives, written without
 // building them.
 struct EncodedDescription {
-  int exitStatus = 0;
+  int exitStatus = kSuccess;
   bool failed = false;
   std::string failureText;
   std::string document;  // empty when the parse failed
 };
 
 EncodedDescription encodeSource(std::string_view source, const std::string& path);
+
+// Reads the file at `path` whole and encodes it. A file that cannot be read
+// fails with kReadFailure and "open PATH: REASON" or "read PATH: REASON".
+// This is the one read path of every program.
+EncodedDescription encodeFile(const std::string& path);
 
 }  // namespace declsift::extract

@@ -9,11 +9,8 @@
 #include <unistd.h>
 
 #include "extract/describe.h"
-#include "tools/declsift/read_file.h"
 
 namespace {
-
-enum ExitStatus { kSuccess = 0, kUsage = 1, kReadFailure = 2, kParseFailure = 3 };
 
 // The text and its line feed go out in one call; a short write (a signal,
 // a full pipe) continues where it stopped. Appending the line feed to the
@@ -50,17 +47,12 @@ int finish(const std::string& text, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace declsift::extract;
   if (argc < 2) return finish("Usage: declsift <file.go>", kUsage);
-
-  const std::string path = argv[1];
-  declsift::tool::FileContents file = declsift::tool::readWholeFile(path);
-  if (!file.ok) return finish("ERR: " + file.failure, kReadFailure);
 
   // The document is written straight from the declarations, without a list
   // of records in between, and kept whole so that it goes out in one write.
-  declsift::extract::EncodedDescription description =
-      declsift::extract::encodeSource(file.bytes(), path);
-  if (description.failed) return finish("ERR: " + description.failureText, kParseFailure);
-
+  EncodedDescription description = encodeFile(argv[1]);
+  if (description.failed) return finish("ERR: " + description.failureText, description.exitStatus);
   return finish(description.document, kSuccess);
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace declsift::tool {
+namespace declsift::source {
 
 // The lower-case description of a Linux error number, in the wording that
 // Go programs print; "errno N" for a number without one. The C library's
@@ -10,4 +10,4 @@ namespace declsift::tool {
 // locale.
 std::string errnoText(int number);
 
-}  // namespace declsift::tool
+}  // namespace declsift::source

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace declsift::tool {
+namespace declsift::source {
 
 // The whole contents of a file, or the failure text "open PATH: REASON" /
 // "read PATH: REASON".
@@ -16,10 +16,12 @@ struct FileContents {
   std::unique_ptr<char[]> buffer;
   std::size_t size = 0;
   std::string failure;
+  // The error number behind the failure, 0 on success.
+  int errorNumber = 0;
 
   std::string_view bytes() const { return {buffer.get(), size}; }
 };
 
 FileContents readWholeFile(const std::string& path);
 
-}  // namespace declsift::tool
+}  // namespace declsift::source

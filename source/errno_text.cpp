@@ -1,9 +1,9 @@
-#include "tools/declsift/errno_text.h"
+#include "source/errno_text.h"
 
 #include <array>
 #include <string_view>
 
-namespace declsift::tool {
+namespace declsift::source {
 namespace {
 
 // Indexed by error number; empty where Linux defines no description.
@@ -153,4 +153,4 @@ std::string errnoText(int number) {
   return "errno " + std::to_string(number);
 }
 
-}  // namespace declsift::tool
+}  // namespace declsift::source

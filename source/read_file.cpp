@@ -1,4 +1,4 @@
-#include "tools/declsift/read_file.h"
+#include "source/read_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,14 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tools/declsift/errno_text.h"
+#include "source/errno_text.h"
 
-namespace declsift::tool {
+namespace declsift::source {
 namespace {
 
 FileContents failure(const char* operation, const std::string& path, int number) {
   FileContents result;
   result.failure = std::string(operation) + " " + path + ": " + errnoText(number);
+  result.errorNumber = number;
   return result;
 }
 
@@ -70,4 +71,4 @@ FileContents readWholeFile(const std::string& path) {
   return result;
 }
 
-}  // namespace declsift::tool
+}  // namespace declsift::source
