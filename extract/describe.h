@@ -17,6 +17,11 @@ enum ExitStatus : int {
   kUsage = 1,
   kReadFailure = 2,
   kParseFailure = 3,
+  // The output could not be written whole (a full disk, an I/O error).
+  kWriteFailure = 4,
+  // Memory ran out after the file was read; "describe PATH: cannot
+  // allocate memory". Running out while reading is a kReadFailure.
+  kOutOfMemory = 5,
 };
 
 // The outcome of describing one file: the records, or the parse failure.
