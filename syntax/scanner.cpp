@@ -34,12 +34,14 @@ bool insertsSemicolonAfter(TokenKind kind) {
 
 }  // namespace
 
-Scanner::Scanner(std::string_view source, source::PositionTable& table, ErrorList& errors)
+Scanner::Scanner(std::string_view source, source::PositionTable& table, ErrorList& errors,
+                 Skipping skipping)
     : source_(source),
       bytes_(reinterpret_cast<const unsigned char*>(source.data())),
       size_(static_cast<Offset>(source.size())),
       table_(table),
-      errors_(errors) {
+      errors_(errors),
+      skipping_(skipping) {
   advance();
   // A byte order mark is allowed as the very first character only; it is
   // no token, but its bytes still count as columns.
@@ -74,19 +76,24 @@ void Scanner::decodeSpecial(unsigned char byte) {
   readOffset_ += decoded.width;
 }
 
-// White space is ASCII: it is passed byte by byte, without the checks and
-// decoding of advance(), and only the first byte after it is read as a
-// character. The loop keeps the bytes in locals: recording a line start
-// stores to memory, which would make the compiler reload its members.
+// White space is ASCII: it is passed in runs of blanks, without the checks
+// and decoding of advance(), and only the first byte after it is read as a
+// character. A line feed that does not end a statement joins two runs. The
+// loop keeps the bytes in locals: recording a line start stores to memory,
+// which would make the compiler reload its members.
 void Scanner::skipWhitespace() {
-  std::uint16_t skipped = insertSemicolon_ ? bytes::kBlank : bytes::kBlank | bytes::kLineFeed;
+  const bool lineFeeds = !insertSemicolon_;
+  std::uint16_t skipped = lineFeeds ? bytes::kBlank | bytes::kLineFeed : bytes::kBlank;
   if (ch_ >= 0x80 || !bytes::has(static_cast<unsigned char>(ch_), skipped)) return;
   const unsigned char* bytes = bytes_;
   const Offset size = size_;
+  const Skipping skipping = skipping_;
   Offset end = offset_;
-  do {
-    if (bytes[end++] == '\n') startLineAt(end);
-  } while (end < size && bytes::has(bytes[end], skipped));
+  for (;;) {
+    end = runs::runEnd<runs::Run::Blank>(skipping, bytes, end, size);
+    if (!lineFeeds || end == size || bytes[end] != '\n') break;
+    startLineAt(++end);
+  }
   readOffset_ = end;
   read();
 }
@@ -94,15 +101,11 @@ void Scanner::skipWhitespace() {
 // The first letter has been read. Most identifiers are ASCII to their end:
 // their bytes are passed without being read as characters.
 void Scanner::scanIdentifier() {
-  const unsigned char* bytes = bytes_;
-  const Offset size = size_;
-  Offset end = readOffset_;
-  while (end < size && bytes::isIdentifierPart(bytes[end])) ++end;
-  readOffset_ = end;
+  readOffset_ = runs::runEnd<runs::Run::IdentifierPart>(skipping_, bytes_, readOffset_, size_);
   read();
   while (ch_ >= 0x80 && (isUnicodeLetter(ch_) || isUnicodeDigit(ch_))) {
     advance();
-    skipPlain(bytes::isIdentifierPart);
+    skipRun<runs::Run::IdentifierPart>();
   }
 }
 

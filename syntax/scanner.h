@@ -5,6 +5,7 @@
 
 #include "source/position_table.h"
 #include "syntax/error_list.h"
+#include "syntax/scanner_runs.h"
 #include "syntax/token.h"
 
 namespace declsift::syntax {
@@ -31,9 +32,15 @@ struct Token {
 // character after it has been read, so an encoding error there is already
 // reported. Go's parser stops at points that depend on this, which fixes how
 // many errors a file reports.
+//
+// Runs of plain bytes are passed in bulk unless `skipping` asks for the
+// byte-by-byte loops, which tests compare the bulk ones against.
 class Scanner {
  public:
-  Scanner(std::string_view source, source::PositionTable& table, ErrorList& errors);
+  using Skipping = runs::Skipping;
+
+  Scanner(std::string_view source, source::PositionTable& table, ErrorList& errors,
+          Skipping skipping = Skipping::Bulk);
 
   // Stores the next token in `token`. After the end of the file, every call
   // gives EndOfFile again.
@@ -81,15 +88,13 @@ class Scanner {
   }
   void decodeSpecial(unsigned char byte);
 
-  // Moves over the run of bytes, starting at the current character, for
-  // which `plain` holds. `plain` may accept only ASCII bytes other than NUL
-  // and line feed, which need neither decoding, nor checks, nor line starts.
-  template <typename Plain>
-  void skipPlain(Plain plain) {
-    if (ch_ >= 0x80 || !plain(static_cast<unsigned char>(ch_))) return;
-    Offset end = readOffset_;
-    while (end < size_ && plain(bytes_[end])) ++end;
-    readOffset_ = end;
+  // Moves over the run of bytes of kind `run` that starts at the current
+  // character. Runs hold only ASCII bytes other than NUL and line feed,
+  // which need neither decoding, nor checks, nor line starts.
+  template <runs::Run run>
+  void skipRun() {
+    if (ch_ >= 0x80 || !bytes::has(static_cast<unsigned char>(ch_), runs::byteClasses(run))) return;
+    readOffset_ = runs::runEnd<run>(skipping_, bytes_, readOffset_, size_);
     read();
   }
 
@@ -125,6 +130,7 @@ class Scanner {
   Offset size_;
   source::PositionTable& table_;
   ErrorList& errors_;
+  Skipping skipping_;
 
   char32_t ch_ = ' ';    // the current character, or kEndOfFile
   Offset offset_ = 0;      // where ch_ starts

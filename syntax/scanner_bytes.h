@@ -46,13 +46,7 @@ constexpr bool has(unsigned char byte, std::uint16_t classes) {
   return (kClasses[byte] & classes) != 0;
 }
 
-constexpr bool isBlank(unsigned char b) { return has(b, kBlank); }
 constexpr bool isIdentifierStart(unsigned char b) { return has(b, kIdentifierStart); }
-constexpr bool isIdentifierPart(unsigned char b) { return has(b, kIdentifierStart | kDecimal); }
-constexpr bool isPlainInLineComment(unsigned char b) { return has(b, kPlainInLineComment); }
-constexpr bool isPlainInBlockComment(unsigned char b) { return has(b, kPlainInBlockComment); }
-constexpr bool isPlainInString(unsigned char b) { return has(b, kPlainInString); }
-constexpr bool isPlainInRawString(unsigned char b) { return has(b, kPlainInRawString); }
 
 // Character tests: `ch` may be any code point or the end-of-file marker.
 constexpr bool isDecimal(char32_t ch) { return ch >= '0' && ch <= '9'; }

@@ -23,13 +23,13 @@ void Scanner::scanComment(Offset start, Token& token) {
     // The line feed is not part of the comment.
     while (ch_ != '\n' && ch_ != kEndOfFile) {
       advance();
-      skipPlain(bytes::isPlainInLineComment);
+      skipRun<runs::Run::LineComment>();
     }
     applyAt = ch_ == '\n' ? offset_ + 1 : offset_;
   } else {
     closed = false;
     for (;;) {
-      skipPlain(bytes::isPlainInBlockComment);
+      skipRun<runs::Run::BlockComment>();
       char32_t ch = ch_;
       if (ch == kEndOfFile) break;
       if (ch == '\n' && firstLineFeed == source::kNoPosition) firstLineFeed = offset_;

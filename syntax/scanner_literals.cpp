@@ -20,7 +20,7 @@ std::uint32_t digitValue(char32_t ch) {
 void Scanner::scanString(Offset start) {
   // The opening quote has been passed.
   for (;;) {
-    skipPlain(bytes::isPlainInString);
+    skipRun<runs::Run::String>();
     char32_t ch = ch_;
     if (ch == '\n' || ch == kEndOfFile) {
       error(start, "string literal not terminated");
@@ -35,7 +35,7 @@ void Scanner::scanString(Offset start) {
 void Scanner::scanRawString(Offset start) {
   // The opening back quote has been passed. Line feeds are allowed.
   for (;;) {
-    skipPlain(bytes::isPlainInRawString);
+    skipRun<runs::Run::RawString>();
     char32_t ch = ch_;
     if (ch == kEndOfFile) {
       error(start, "raw string literal not terminated");
