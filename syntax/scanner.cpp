@@ -1,5 +1,6 @@
 #include "syntax/scanner.h"
 
+#include <array>
 #include <string>
 
 #include "syntax/keywords.h"
@@ -18,6 +19,30 @@ bool isLetter(char32_t ch) {
   if (ch < 0x80) return bytes::isIdentifierStart(static_cast<unsigned char>(ch));
   return isUnicodeLetter(ch);
 }
+
+// A token of one byte that no byte after it can extend, and whether a line
+// feed after it ends the statement; Illegal for every other byte. These
+// tokens need neither the switch of scanOperator nor a look at the next byte.
+struct SingleByteToken {
+  TokenKind kind = TokenKind::Illegal;
+  bool insertSemicolon = false;
+};
+
+constexpr std::array<SingleByteToken, 0x80> makeSingleByteTokens() {
+  std::array<SingleByteToken, 0x80> tokens{};
+  tokens['('] = {TokenKind::LeftParen, false};
+  tokens[')'] = {TokenKind::RightParen, true};
+  tokens['['] = {TokenKind::LeftBracket, false};
+  tokens[']'] = {TokenKind::RightBracket, true};
+  tokens['{'] = {TokenKind::LeftBrace, false};
+  tokens['}'] = {TokenKind::RightBrace, true};
+  tokens[','] = {TokenKind::Comma, false};
+  tokens[';'] = {TokenKind::Semicolon, false};
+  tokens['~'] = {TokenKind::Tilde, false};
+  return tokens;
+}
+
+constexpr std::array<SingleByteToken, 0x80> kSingleByteTokens = makeSingleByteTokens();
 
 bool insertsSemicolonAfter(TokenKind kind) {
   switch (kind) {
@@ -99,10 +124,15 @@ void Scanner::skipWhitespace() {
 }
 
 // The first letter has been read. Most identifiers are ASCII to their end:
-// their bytes are passed without being read as characters.
-void Scanner::scanIdentifier() {
+// their bytes are passed without being read as characters, here, inline in
+// next(); a letter or digit beyond ASCII continues the identifier out of line.
+inline void Scanner::scanIdentifier() {
   readOffset_ = runs::runEnd<runs::Run::IdentifierPart>(skipping_, bytes_, readOffset_, size_);
   read();
+  if (ch_ >= 0x80) [[unlikely]] scanUnicodeIdentifierTail();
+}
+
+void Scanner::scanUnicodeIdentifierTail() {
   while (ch_ >= 0x80 && (isUnicodeLetter(ch_) || isUnicodeDigit(ch_))) {
     advance();
     skipRun<runs::Run::IdentifierPart>();
@@ -135,7 +165,17 @@ void Scanner::next(Token& token) {
     return;
   }
 
-  if (ch_ <= ' ') skipWhitespace();
+  if (ch_ <= ' ') {
+    // A single space before the token is the most common white space: it is
+    // passed here, without the call and the loop.
+    unsigned char after = peekByte();
+    if (ch_ == ' ' && after > ' ' && after < 0x80) {
+      offset_ = readOffset_++;
+      ch_ = after;
+    } else {
+      skipWhitespace();
+    }
+  }
   Offset start = offset_;
   char32_t ch = ch_;
 
@@ -155,6 +195,11 @@ void Scanner::next(Token& token) {
     scanIdentifier();
     kind = keywordOrIdentifier(textFrom(start));
     insert = insertsSemicolonAfter(kind);
+  } else if (ch < 0x80 && kSingleByteTokens[ch].kind != TokenKind::Illegal) {
+    // The byte is no line feed, so there is no line start to record.
+    read();
+    kind = kSingleByteTokens[ch].kind;
+    insert = kSingleByteTokens[ch].insertSemicolon;
   } else if (bytes::isDecimal(ch) || (ch == '.' && bytes::isDecimal(peekByte()))) {
     kind = scanNumber(start);
     insert = true;
@@ -171,7 +216,8 @@ void Scanner::next(Token& token) {
 }
 
 TokenKind Scanner::scanOperator(Offset start, char32_t ch, bool& insert) {
-  // `ch` has been passed; ch_ is the character after it.
+  // `ch` has been passed; ch_ is the character after it. The tokens of
+  // kSingleByteTokens never come here.
   switch (ch) {
     case '\n':
       // Only reached when the line's last token asks for a semicolon.
@@ -197,27 +243,6 @@ TokenKind Scanner::scanOperator(Offset start, char32_t ch, bool& insert) {
         return TokenKind::Ellipsis;
       }
       return TokenKind::Period;
-    case ',':
-      return TokenKind::Comma;
-    case ';':
-      return TokenKind::Semicolon;
-    case '(':
-      return TokenKind::LeftParen;
-    case ')':
-      insert = true;
-      return TokenKind::RightParen;
-    case '[':
-      return TokenKind::LeftBracket;
-    case ']':
-      insert = true;
-      return TokenKind::RightBracket;
-    case '{':
-      return TokenKind::LeftBrace;
-    case '}':
-      insert = true;
-      return TokenKind::RightBrace;
-    case '~':
-      return TokenKind::Tilde;
     case '+':
       if (ch_ == '+') {
         advance();

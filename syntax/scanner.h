@@ -110,6 +110,7 @@ class Scanner {
   TokenKind scanOperator(Offset start, char32_t ch, bool& insertSemicolon);
   TokenKind choose(char32_t second, TokenKind ifSecond, TokenKind otherwise);
   void scanIdentifier();
+  void scanUnicodeIdentifierTail();
   void illegalCharacter(Offset start, char32_t ch);
 
   // scanner_comments.cpp

@@ -1,0 +1,127 @@
+// The bulk form of each byte run against its plain form, and the scanner's
+// bulk mode against its plain mode on whole files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "source/position_table.h"
+#include "syntax/error_list.h"
+#include "syntax/scanner.h"
+#include "syntax/scanner_runs.h"
+
+namespace declsift::syntax {
+namespace {
+
+using runs::Run;
+
+// A byte that every kind of run holds.
+constexpr unsigned char kInEveryRun = 'x';
+
+template <Run run>
+void expectSameEnds() {
+  // Every byte value at every place of a run longer than two blocks of
+  // sixteen, so that each lane of the first and second block and the plain
+  // tail all see it.
+  constexpr int kLength = 37;
+  for (int value = 0; value < 256; ++value) {
+    for (int at = 0; at < kLength; ++at) {
+      std::vector<unsigned char> bytes(kLength, kInEveryRun);
+      bytes[static_cast<std::size_t>(at)] = static_cast<unsigned char>(value);
+      for (Offset from : {0, 1, 15}) {
+        Offset plain = runs::plainEnd<run>(bytes.data(), from, kLength);
+        Offset bulk = runs::bulkEnd<run>(bytes.data(), from, kLength);
+        ASSERT_EQ(bulk, plain) << "run " << static_cast<int>(run) << ", byte " << value
+                               << " at " << at << ", from " << from;
+      }
+    }
+  }
+}
+
+TEST(ScannerRunsTest, BulkEndsMatchPlainEndsForEveryByteAtEveryLane) {
+  expectSameEnds<Run::IdentifierPart>();
+  expectSameEnds<Run::Blank>();
+  expectSameEnds<Run::LineComment>();
+  expectSameEnds<Run::BlockComment>();
+  expectSameEnds<Run::String>();
+  expectSameEnds<Run::RawString>();
+}
+
+// Everything a scan leaves behind: the tokens, the line starts and the
+// lexical errors.
+struct ScanResult {
+  std::vector<std::string> tokens;
+  std::vector<Offset> lineStarts;
+  std::string errors;
+};
+
+ScanResult scan(const std::string& source, Scanner::Skipping skipping) {
+  source::PositionTable table("a.go", static_cast<Offset>(source.size()));
+  ErrorList errors(table);
+  Scanner scanner(source, table, errors, skipping);
+  ScanResult result;
+  for (;;) {
+    Token token = scanner.next();
+    result.tokens.push_back(std::to_string(static_cast<int>(token.kind)) + "@" +
+                            std::to_string(token.offset) + "/" +
+                            std::to_string(token.commentEnd) + " " + std::string(token.text));
+    if (token.kind == TokenKind::EndOfFile) break;
+  }
+  result.lineStarts = table.lineStarts();
+  result.errors = errors.render();
+  return result;
+}
+
+std::string readWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The same file with every seventh byte replaced by one at which some run
+// stops, so that the runs end in every lane and at odd places.
+std::string damaged(std::string source) {
+  static constexpr unsigned char kStops[] = {0x00, 0x80, 0xFF, '\n', '"', '\\', '*', '`', '\r', '/'};
+  std::size_t next = 0;
+  for (std::size_t i = 3; i < source.size(); i += 7) {
+    source[i] = static_cast<char>(kStops[next++ % std::size(kStops)]);
+  }
+  return source;
+}
+
+void expectModesAgree(const std::filesystem::path& path) {
+  const std::string source = readWhole(path);
+  for (const std::string& input : {source, damaged(source)}) {
+    ScanResult plain = scan(input, Scanner::Skipping::Plain);
+    ScanResult bulk = scan(input, Scanner::Skipping::Bulk);
+    ASSERT_EQ(bulk.tokens, plain.tokens) << path;
+    ASSERT_EQ(bulk.lineStarts, plain.lineStarts) << path;
+    ASSERT_EQ(bulk.errors, plain.errors) << path;
+  }
+}
+
+// The fuzz seeds and the golden fixtures, which hold every lexical oddity
+// the tests know of; the Go sources too where they are installed.
+TEST(ScannerRunsTest, BulkModeScansLikePlainModeOverFixtures) {
+  const std::filesystem::path data(DECLSIFT_TEST_DATA);
+  std::vector<std::filesystem::path> roots = {data / "../fuzz/corpus", data / "golden"};
+  if (std::filesystem::is_directory("/usr/share/go-1.19/src/go")) {
+    roots.emplace_back("/usr/share/go-1.19/src/go");
+  }
+  int files = 0;
+  for (const auto& root : roots) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".go") {
+        expectModesAgree(entry.path());
+        ++files;
+      }
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
+}  // namespace declsift::syntax
