@@ -64,6 +64,9 @@ class PositionTable {
   const std::string& reportedFileName(Offset offset) const;
 
   const std::vector<Offset>& lineStarts() const { return lineStarts_; }
+  // The lines begun so far: while the scanner fills the table, the line of
+  // the byte it has reached.
+  std::int64_t lineCount() const { return static_cast<std::int64_t>(lineStarts_.size()); }
 
  private:
   // The directive in effect at `offset`, or nullptr.

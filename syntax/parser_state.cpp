@@ -40,10 +40,10 @@ void Parser::next() {
 
 // A comment on the line where the previous token starts trails that token
 // and groups only with comments on the same line; the others group with
-// comments on the next line too.
+// comments on the next line too. The scanner tells each comment's lines.
 void Parser::consumeComments(Offset previousTokenStart) {
   if (previousTokenStart != kNoPosition &&
-      physicalLine(previousTokenStart) == physicalLine(token_.offset)) {
+      previousTokenStart >= scanner_.commentLines().firstLineStart) {
     consumeCommentGroup(0);
   }
   while (token_.kind == TokenKind::Comment) consumeCommentGroup(1);
@@ -51,22 +51,17 @@ void Parser::consumeComments(Offset previousTokenStart) {
 
 void Parser::consumeCommentGroup(int lineGap) {
   auto first = static_cast<std::uint32_t>(file_.comments.size());
-  std::int64_t endLine = physicalLine(token_.offset);
+  std::int64_t endLine = scanner_.commentLines().first;
   while (token_.kind == TokenKind::Comment) {
-    std::int64_t startLine = physicalLine(token_.offset);
-    if (startLine > endLine + lineGap) break;
+    const CommentLines& lines = scanner_.commentLines();
+    if (lines.first > endLine + lineGap) break;
     Offset sourceEnd = token_.offset + static_cast<Offset>(token_.text.size());
     file_.comments.push_back(Comment{token_.offset, token_.commentEnd, sourceEnd});
-    bool block = token_.text.size() > 1 && token_.text[1] == '*';
-    endLine = block ? physicalLine(sourceEnd - 1) : startLine;
+    endLine = lines.last;
     scanner_.next(token_);
   }
   auto count = static_cast<std::uint32_t>(file_.comments.size()) - first;
   file_.commentGroups.push_back(CommentGroup{first, count});
-}
-
-std::int64_t Parser::physicalLine(Offset offset) {
-  return table_.physicalLine(offset, lineCursor_);
 }
 
 void Parser::expectedInstead(TokenKind kind, Offset pos) {

@@ -112,7 +112,6 @@ class Parser {
   void next();
   void consumeComments(Offset previousTokenStart);
   void consumeCommentGroup(int lineGap);
-  std::int64_t physicalLine(Offset offset);
   // Most expected tokens are there: only the complaint is out of line.
   Offset expect(TokenKind kind) {
     Offset pos = token_.offset;
@@ -297,9 +296,6 @@ class Parser {
   // (possibly very deep) stack by an exception, and nothing more is
   // scanned or reported.
   bool stopped_ = false;
-  // The line of the last offset looked up: comment grouping asks for ever
-  // later offsets, so the lookups cost a constant each on average.
-  std::size_t lineCursor_ = 0;
 
   // Recovery progress guard: advance() stops at most ten times at the same
   // position before it insists on moving on.

@@ -22,6 +22,14 @@ struct Token {
   Offset commentEnd = 0;
 };
 
+// The lines of the comment last scanned, known to the scanner as it reads
+// it, so that grouping comments needs no line lookups.
+struct CommentLines {
+  std::int64_t first = 0;  // the line of its first byte
+  std::int64_t last = 0;   // the line of its last byte
+  Offset firstLineStart = 0;  // where its first line begins
+};
+
 // Splits Go source into tokens, inserting semicolons as Go does, and reports
 // every lexical error to the error list. As it goes it records line starts
 // and line directives in the position table. Comments are returned as
@@ -55,6 +63,9 @@ class Scanner {
     next(token);
     return token;
   }
+
+  // After a Comment token: its lines.
+  const CommentLines& commentLines() const { return commentLines_; }
 
  private:
   static constexpr char32_t kEndOfFile = 0xFFFFFFFF;
@@ -141,6 +152,7 @@ class Scanner {
   // The first line feed of a block comment that ended a line whose last
   // token asks for a semicolon: the semicolon is returned there next.
   Offset pendingSemicolon_ = source::kNoPosition;
+  CommentLines commentLines_;
 };
 
 }  // namespace declsift::syntax

@@ -13,7 +13,10 @@ constexpr std::string_view kDirectivePrefix = "line ";
 }  // namespace
 
 void Scanner::scanComment(Offset start, Token& token) {
-  // ch_ is the second byte of "//" or "/*".
+  // ch_ is the second byte of "//" or "/*". Every line start before it has
+  // been recorded, and none after it.
+  commentLines_.first = table_.lineCount();
+  commentLines_.firstLineStart = lineOffset_;
   bool block = ch_ == '*';
   bool closed = true;
   Offset firstLineFeed = source::kNoPosition;
@@ -43,6 +46,10 @@ void Scanner::scanComment(Offset start, Token& token) {
     if (!closed) error(start, "comment not terminated");
     applyAt = offset_;
   }
+
+  // The character after the comment has been read, but a line feed there
+  // has not been passed yet.
+  commentLines_.last = table_.lineCount();
 
   std::string_view text = textFrom(start);
   // A line comment counts only from the first byte of its line; a block

@@ -1,5 +1,6 @@
 // The bulk form of each byte run against its plain form, and the scanner's
-// bulk mode against its plain mode on whole files.
+// bulk mode against its plain mode on whole files, with the comment lines
+// it tells against line lookups.
 
 #include <gtest/gtest.h>
 
@@ -52,24 +53,44 @@ TEST(ScannerRunsTest, BulkEndsMatchPlainEndsForEveryByteAtEveryLane) {
 }
 
 // Everything a scan leaves behind: the tokens, the line starts and the
-// lexical errors.
+// lexical errors; and the lines of each comment, as the scanner told them
+// and as the finished table gives them.
 struct ScanResult {
   std::vector<std::string> tokens;
   std::vector<Offset> lineStarts;
   std::string errors;
+  std::vector<std::string> commentLines;
+  std::vector<std::string> commentLinesLookedUp;
 };
+
+std::string linesText(std::int64_t first, std::int64_t last, Offset firstLineStart) {
+  return std::to_string(first) + "-" + std::to_string(last) + "@" + std::to_string(firstLineStart);
+}
 
 ScanResult scan(const std::string& source, Scanner::Skipping skipping) {
   source::PositionTable table("a.go", static_cast<Offset>(source.size()));
   ErrorList errors(table);
   Scanner scanner(source, table, errors, skipping);
   ScanResult result;
+  std::vector<Token> comments;
   for (;;) {
     Token token = scanner.next();
+    if (token.kind == TokenKind::Comment) {
+      const CommentLines& lines = scanner.commentLines();
+      result.commentLines.push_back(linesText(lines.first, lines.last, lines.firstLineStart));
+      comments.push_back(token);
+    }
     result.tokens.push_back(std::to_string(static_cast<int>(token.kind)) + "@" +
                             std::to_string(token.offset) + "/" +
                             std::to_string(token.commentEnd) + " " + std::string(token.text));
     if (token.kind == TokenKind::EndOfFile) break;
+  }
+  for (const Token& comment : comments) {
+    std::int64_t first = table.physicalLine(comment.offset);
+    Offset end = comment.offset + static_cast<Offset>(comment.text.size());
+    result.commentLinesLookedUp.push_back(
+        linesText(first, table.physicalLine(end - 1),
+                  table.lineStarts()[static_cast<std::size_t>(first - 1)]));
   }
   result.lineStarts = table.lineStarts();
   result.errors = errors.render();
@@ -100,11 +121,13 @@ void expectModesAgree(const std::filesystem::path& path) {
     ASSERT_EQ(bulk.tokens, plain.tokens) << path;
     ASSERT_EQ(bulk.lineStarts, plain.lineStarts) << path;
     ASSERT_EQ(bulk.errors, plain.errors) << path;
+    ASSERT_EQ(bulk.commentLines, bulk.commentLinesLookedUp) << path;
   }
 }
 
 // The fuzz seeds and the golden fixtures, which hold every lexical oddity
-// the tests know of; the Go sources too where they are installed.
+// the tests know of; the Go sources too where they are installed. The lines
+// that the scanner tells for each comment are checked on the way.
 TEST(ScannerRunsTest, BulkModeScansLikePlainModeOverFixtures) {
   const std::filesystem::path data(DECLSIFT_TEST_DATA);
   std::vector<std::filesystem::path> roots = {data / "../fuzz/corpus", data / "golden"};
