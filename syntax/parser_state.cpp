@@ -26,17 +26,12 @@ Parser::Parser(std::string_view source, source::PositionTable& table, ErrorList&
       errors_(errors),
       sink_(sink),
       file_(file),
-      scanner_(source, table, errors) {}
+      scanner_(source, table, errors) {
+  // No token yet: the comments before the first one trail nothing.
+  token_.offset = kNoPosition;
+}
 
 // ---- tokens ----
-
-void Parser::next() {
-  if (stopped_) return;
-  Offset previous = started_ ? token_.offset : kNoPosition;
-  started_ = true;
-  scanner_.next(token_);
-  if (token_.kind == TokenKind::Comment) consumeComments(previous);
-}
 
 // A comment on the line where the previous token starts trails that token
 // and groups only with comments on the same line; the others group with

@@ -109,7 +109,13 @@ class Parser {
 
  private:
   // ---- tokens (parser_state.cpp) ----
-  void next();
+  // Called for every token, so inline; comments are gathered out of line.
+  void next() {
+    if (stopped_) return;
+    Offset previous = token_.offset;
+    scanner_.next(token_);
+    if (token_.kind == TokenKind::Comment) [[unlikely]] consumeComments(previous);
+  }
   void consumeComments(Offset previousTokenStart);
   void consumeCommentGroup(int lineGap);
   // Most expected tokens are there: only the complaint is out of line.
@@ -288,9 +294,6 @@ class Parser {
   Arena arena_;
 
   Token token_;
-  // Whether token_ holds a token yet: the comments before the first token
-  // can never trail one.
-  bool started_ = false;
   // Set when the parse must end at once. From then on the file seems to
   // end: every parse function returns quickly, without unwinding the
   // (possibly very deep) stack by an exception, and nothing more is
