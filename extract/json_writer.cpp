@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "extract/json_runs.h"
 #include "extract/utf8.h"
 
 namespace declsift::extract {
@@ -114,13 +115,11 @@ void appendJSONString(std::string& out, std::string_view text) {
   out += '"';
   std::size_t plainStart = 0;
   std::size_t i = 0;
-  while (i < text.size()) {
+  for (;;) {
+    i = json_runs::bulkEnd(text, i);
+    if (i == text.size()) break;
     auto byte = static_cast<unsigned char>(text[i]);
     ByteClass kind = kByteClasses[byte];
-    if (kind == ByteClass::Plain) {
-      ++i;
-      continue;
-    }
     std::size_t sequenceLength = 1;
     if (kind == ByteClass::MultiByte) {
       DecodedCharacter character = decodeFirstCharacter(text.substr(i));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "extract/json_runs.h"
+
 namespace declsift::extract {
 namespace {
 
@@ -22,6 +24,32 @@ TEST_P(AppendJSONStringTest, WritesExactBytes) {
   std::string out = "x";
   appendJSONString(out, GetParam().text);
   EXPECT_EQ(out, "x\"" + GetParam().json + "\"");
+}
+
+// The same text inside long plain runs, so that the sixteen-byte steps of
+// the writer meet every escape at a different lane.
+TEST_P(AppendJSONStringTest, WritesExactBytesInsideLongPlainText) {
+  for (std::size_t before = 0; before <= 17; ++before) {
+    const std::string lead(before, 'a');
+    const std::string tail(19, 'z');
+    std::string out;
+    appendJSONString(out, lead + GetParam().text + tail);
+    EXPECT_EQ(out, "\"" + lead + GetParam().json + tail + "\"") << before;
+  }
+}
+
+TEST(JsonRunsTest, BulkEndsMatchPlainEndsForEveryByteAtEveryLane) {
+  constexpr std::size_t kLength = 37;
+  for (int value = 0; value < 256; ++value) {
+    for (std::size_t at = 0; at < kLength; ++at) {
+      std::string text(kLength, 'x');
+      text[at] = static_cast<char>(value);
+      for (std::size_t from : {0, 1, 15}) {
+        ASSERT_EQ(json_runs::bulkEnd(text, from), json_runs::plainEnd(text, from))
+            << "byte " << value << " at " << at << ", from " << from;
+      }
+    }
+  }
 }
 
 std::string bytes(std::initializer_list<int> values) {
