@@ -15,11 +15,6 @@ constexpr std::string_view kNewline = "\n";
 constexpr char32_t kLeftDoubleQuotation = 0x201C;
 constexpr char32_t kRightDoubleQuotation = 0x201D;
 
-bool isLetter(char32_t ch) {
-  if (ch < 0x80) return bytes::isIdentifierStart(static_cast<unsigned char>(ch));
-  return isUnicodeLetter(ch);
-}
-
 // A token of one byte that no byte after it can extend, and whether a line
 // feed after it ends the statement; Illegal for every other byte. These
 // tokens need neither the switch of scanOperator nor a look at the next byte.
@@ -43,6 +38,21 @@ constexpr std::array<SingleByteToken, 0x80> makeSingleByteTokens() {
 }
 
 constexpr std::array<SingleByteToken, 0x80> kSingleByteTokens = makeSingleByteTokens();
+
+// How the first byte of a token sorts it, for the bytes below 0x80.
+enum class Lead : std::uint8_t { Other, Letter, Digit, SingleByteToken };
+
+constexpr std::array<Lead, 0x80> makeLeads() {
+  std::array<Lead, 0x80> leads{};
+  for (unsigned char b = 0; b < 0x80; ++b) {
+    if (bytes::isIdentifierStart(b)) leads[b] = Lead::Letter;
+    if (bytes::isDecimal(b)) leads[b] = Lead::Digit;
+    if (kSingleByteTokens[b].kind != TokenKind::Illegal) leads[b] = Lead::SingleByteToken;
+  }
+  return leads;
+}
+
+constexpr std::array<Lead, 0x80> kLeads = makeLeads();
 
 bool insertsSemicolonAfter(TokenKind kind) {
   switch (kind) {
@@ -176,40 +186,57 @@ void Scanner::next(Token& token) {
       skipWhitespace();
     }
   }
-  Offset start = offset_;
-  char32_t ch = ch_;
-
-  if (ch == kEndOfFile) {
-    if (insertSemicolon_) {
-      insertSemicolon_ = false;
-      token = {TokenKind::Semicolon, start, kNewline, 0};
-      return;
-    }
-    token = {TokenKind::EndOfFile, size_, source_.substr(source_.size()), 0};
-    return;
-  }
-
-  TokenKind kind;
+  const Offset start = offset_;
+  const char32_t ch = ch_;
+  TokenKind kind = TokenKind::Illegal;
   bool insert = false;
-  if (isLetter(ch)) {
-    scanIdentifier();
-    kind = keywordOrIdentifier(textFrom(start));
-    insert = insertsSemicolonAfter(kind);
-  } else if (ch < 0x80 && kSingleByteTokens[ch].kind != TokenKind::Illegal) {
-    // The byte is no line feed, so there is no line start to record.
-    read();
-    kind = kSingleByteTokens[ch].kind;
-    insert = kSingleByteTokens[ch].insertSemicolon;
-  } else if (bytes::isDecimal(ch) || (ch == '.' && bytes::isDecimal(peekByte()))) {
-    kind = scanNumber(start);
-    insert = true;
-  } else {
-    advance();
-    if (ch == '/' && (ch_ == '/' || ch_ == '*')) {
-      scanComment(start, token);
-      return;
-    }
-    kind = scanOperator(start, ch, insert);
+  // One table lookup sorts out the common first bytes; the end of the file,
+  // characters beyond ASCII and the bytes of longer operators go the long
+  // way.
+  switch (ch < 0x80 ? kLeads[ch] : Lead::Other) {
+    case Lead::Letter:
+      scanIdentifier();
+      kind = keywordOrIdentifier(textFrom(start));
+      insert = insertsSemicolonAfter(kind);
+      break;
+    case Lead::SingleByteToken:
+      // The byte is no line feed, so there is no line start to record.
+      read();
+      kind = kSingleByteTokens[ch].kind;
+      insert = kSingleByteTokens[ch].insertSemicolon;
+      break;
+    case Lead::Digit:
+      kind = scanNumber(start);
+      insert = true;
+      break;
+    case Lead::Other:
+      if (ch == kEndOfFile) {
+        if (insertSemicolon_) {
+          insertSemicolon_ = false;
+          token = {TokenKind::Semicolon, start, kNewline, 0};
+          return;
+        }
+        token = {TokenKind::EndOfFile, size_, source_.substr(source_.size()), 0};
+        return;
+      }
+      if (ch >= 0x80 && isUnicodeLetter(ch)) {
+        scanIdentifier();
+        kind = TokenKind::Identifier;
+        insert = true;
+        break;
+      }
+      if (ch == '.' && bytes::isDecimal(peekByte())) {
+        kind = scanNumber(start);
+        insert = true;
+        break;
+      }
+      advance();
+      if (ch == '/' && (ch_ == '/' || ch_ == '*')) {
+        scanComment(start, token);
+        return;
+      }
+      kind = scanOperator(start, ch, insert);
+      break;
   }
   token = {kind, start, textFrom(start), 0};
   insertSemicolon_ = insert;
