@@ -122,7 +122,11 @@ void scannerAlone(benchmark::State& state, const std::string& source) {
     syntax::ErrorList errors(table);
     syntax::Scanner scanner(source, table, errors);
     tokens = 0;
-    while (scanner.next().kind != syntax::TokenKind::EndOfFile) ++tokens;
+    // Filled in place, as the parser has it filled.
+    syntax::Token token;
+    for (scanner.next(token); token.kind != syntax::TokenKind::EndOfFile; scanner.next(token)) {
+      ++tokens;
+    }
     benchmark::DoNotOptimize(tokens);
     if (!errors.empty()) {
       state.SkipWithError(std::string("lexical errors: ").append(errors.render()).c_str());
