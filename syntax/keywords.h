@@ -59,12 +59,25 @@ inline constexpr Table kTable = makeTable();
 static_assert(kTable.collisionFree, "the keyword hash must tell every keyword apart");
 static_assert(kTable.shortest >= 2, "the keyword hash reads two bytes");
 
+constexpr bool allLowerCase() {
+  for (const Keyword& keyword : kKeywords) {
+    for (char c : keyword.word) {
+      if (c < 'a' || c > 'z') return false;
+    }
+  }
+  return true;
+}
+static_assert(allLowerCase(), "keywordOrIdentifier passes words that begin below 'a'");
+
 }  // namespace keywords
 
 // The keyword spelt `word`, or Identifier.
 inline TokenKind keywordOrIdentifier(std::string_view word) {
   using namespace keywords;
   if (word.size() < kTable.shortest || word.size() > kTable.longest) return TokenKind::Identifier;
+  // Every keyword is lower case: a word that begins otherwise, such as an
+  // exported name, is passed on its first byte.
+  if (word[0] < 'a') return TokenKind::Identifier;
   std::uint8_t slot = kTable.slots[hash(word)];
   if (slot == 0) return TokenKind::Identifier;
   // A loop, as the words are too short to be worth a call of memcmp.
