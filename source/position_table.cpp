@@ -10,9 +10,9 @@ namespace declsift::source {
 // long spares the table the copies that growth makes, and room that is
 // never filled costs address space only.
 PositionTable::PositionTable(std::string fileName, Offset size)
-    : fileName_(std::move(fileName)), size_(size) {
-  lineStarts_.reserve(static_cast<std::size_t>(size / 16) + 1);
-  lineStarts_.push_back(0);
+    : fileName_(std::move(fileName)), size_(size), firstLineOfSpan_{0} {
+  lineStartsLow_.reserve(static_cast<std::size_t>(size / 16) + 1);
+  lineStartsLow_.push_back(0);
 }
 
 void PositionTable::addDirective(LineDirective directive) {
@@ -21,16 +21,55 @@ void PositionTable::addDirective(LineDirective directive) {
   directives_.push_back(std::move(directive));
 }
 
+// The next line starts at `offset`, beyond the spans begun so far: this
+// line opens its span and the empty ones before it.
+void PositionTable::enterSpan(Offset offset) {
+  while (static_cast<std::uint64_t>(offset >> 32) >= firstLineOfSpan_.size()) {
+    firstLineOfSpan_.push_back(lineStartsLow_.size());
+  }
+}
+
+Offset PositionTable::lineStart(std::size_t index) const {
+  auto span = std::upper_bound(firstLineOfSpan_.begin(), firstLineOfSpan_.end(), index) -
+              firstLineOfSpan_.begin() - 1;
+  return (static_cast<Offset>(span) << 32) | lineStartsLow_[index];
+}
+
+std::vector<Offset> PositionTable::lineStarts() const {
+  std::vector<Offset> starts;
+  starts.reserve(lineStartsLow_.size());
+  for (std::size_t i = 0; i < lineStartsLow_.size(); ++i) starts.push_back(lineStart(i));
+  return starts;
+}
+
+std::pair<std::size_t, std::size_t> PositionTable::spanOf(Offset offset) const {
+  auto span = static_cast<std::uint64_t>(offset >> 32);
+  std::size_t lines = lineStartsLow_.size();
+  if (span >= firstLineOfSpan_.size()) return {lines, lines};
+  std::size_t end = span + 1 < firstLineOfSpan_.size() ? firstLineOfSpan_[span + 1] : lines;
+  return {firstLineOfSpan_[span], end};
+}
+
+// The lines of earlier spans all start before `offset`, those of later ones
+// after it; within its own span the lower bits order the lines.
 std::int64_t PositionTable::lineIndex(Offset offset) const {
-  auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
-  return static_cast<std::int64_t>(after - lineStarts_.begin()) - 1;
+  auto [first, last] = spanOf(offset);
+  auto low = static_cast<std::uint32_t>(offset);
+  auto begin = lineStartsLow_.begin();
+  auto after = std::upper_bound(begin + static_cast<std::ptrdiff_t>(first),
+                                begin + static_cast<std::ptrdiff_t>(last), low);
+  return static_cast<std::int64_t>(after - begin) - 1;
 }
 
 std::int64_t PositionTable::lineIndex(Offset offset, std::size_t& hint) const {
-  auto begin = lineStarts_.begin();
-  auto near = begin + static_cast<std::ptrdiff_t>(std::min(hint, lineStarts_.size() - 1));
-  auto after = gallopingPartitionPoint(begin, lineStarts_.end(), near,
-                                       [offset](Offset start) { return start <= offset; });
+  auto [first, last] = spanOf(offset);
+  auto low = static_cast<std::uint32_t>(offset);
+  auto begin = lineStartsLow_.begin();
+  auto spanBegin = begin + static_cast<std::ptrdiff_t>(first);
+  auto spanEnd = begin + static_cast<std::ptrdiff_t>(last);
+  auto near = begin + static_cast<std::ptrdiff_t>(std::clamp(hint, first, last));
+  auto after = gallopingPartitionPoint(spanBegin, spanEnd, near,
+                                       [low](std::uint32_t start) { return start <= low; });
   hint = static_cast<std::size_t>(after - begin) - 1;
   return static_cast<std::int64_t>(hint);
 }
@@ -47,7 +86,7 @@ std::int64_t PositionTable::physicalLine(Offset offset, std::size_t& hint) const
 
 std::int64_t PositionTable::physicalColumn(Offset offset) const {
   if (offset < 0) return 0;
-  return offset - lineStarts_[static_cast<std::size_t>(lineIndex(offset))] + 1;
+  return offset - lineStart(static_cast<std::size_t>(lineIndex(offset))) + 1;
 }
 
 const LineDirective* PositionTable::directiveAt(Offset offset) const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace declsift::source {
@@ -41,7 +42,12 @@ class PositionTable {
   // Records the line that begins at `offset` (just after a line feed); an
   // offset at the end of the file opens no line.
   void addLineStart(Offset offset) {
-    if (offset < size_ && offset > lineStarts_.back()) lineStarts_.push_back(offset);
+    if (offset >= size_ || offset <= lastLineStart_) return;
+    lastLineStart_ = offset;
+    if (static_cast<std::uint64_t>(offset >> 32) >= firstLineOfSpan_.size()) [[unlikely]] {
+      enterSpan(offset);
+    }
+    lineStartsLow_.push_back(static_cast<std::uint32_t>(offset));
   }
 
   // Adds a directive unless it would not apply: entries stay strictly
@@ -63,10 +69,11 @@ class PositionTable {
   // The file name in effect at `offset`: the last directive's, else the path.
   const std::string& reportedFileName(Offset offset) const;
 
-  const std::vector<Offset>& lineStarts() const { return lineStarts_; }
+  // Every line start, in order.
+  std::vector<Offset> lineStarts() const;
   // The lines begun so far: while the scanner fills the table, the line of
   // the byte it has reached.
-  std::int64_t lineCount() const { return static_cast<std::int64_t>(lineStarts_.size()); }
+  std::int64_t lineCount() const { return static_cast<std::int64_t>(lineStartsLow_.size()); }
 
  private:
   // The directive in effect at `offset`, or nullptr.
@@ -74,10 +81,20 @@ class PositionTable {
   std::int64_t lineIndex(Offset offset) const;
   std::int64_t lineIndex(Offset offset, std::size_t& hint) const;
   std::int64_t reportedLineOf(Offset offset, std::int64_t physicalLine) const;
+  Offset lineStart(std::size_t index) const;
+  // The lines whose starts share the upper 32 bits of `offset`, as indices.
+  std::pair<std::size_t, std::size_t> spanOf(Offset offset) const;
+  void enterSpan(Offset offset);
 
   std::string fileName_;
   Offset size_;
-  std::vector<Offset> lineStarts_;
+  // Line starts take half the memory of a table of offsets: each keeps the
+  // lower 32 bits of its offset, and the upper bits, which are 0 in any
+  // file below 4 GiB, are implied by its index. Line `i` lies in span `k`
+  // (upper bits k) for firstLineOfSpan_[k] <= i < firstLineOfSpan_[k + 1].
+  std::vector<std::uint32_t> lineStartsLow_;
+  std::vector<std::size_t> firstLineOfSpan_;
+  Offset lastLineStart_ = 0;
   std::vector<LineDirective> directives_;
 };
 

@@ -169,5 +169,38 @@ TEST(PositionTableTest, HintedLookupsAgreeWithPlainOnes) {
   }
 }
 
+// Line starts keep the lower 32 bits of their offsets; in a file of 4 GiB
+// and more the upper bits come from the line's index. No such file is
+// read here: the table needs only the offsets of its lines.
+TEST(PositionTableTest, LinesBeyondFourGibibytes) {
+  constexpr Offset kSpan = Offset{1} << 32;
+  // Span 1 holds a single line, span 2 none, span 3 two; a line starts at
+  // the first byte of span 3, and the file ends inside span 4.
+  const std::vector<Offset> starts = {0,         10,       kSpan - 1, kSpan + 5,
+                                      3 * kSpan, 3 * kSpan + 9};
+  PositionTable table("big.go", 4 * kSpan + 100);
+  for (Offset start : starts) table.addLineStart(start);
+  EXPECT_EQ(table.lineStarts(), starts);
+
+  std::vector<Offset> probes;
+  for (Offset start : starts) {
+    for (Offset delta : {-1, 0, 1}) probes.push_back(start + delta);
+  }
+  for (Offset span = 1; span <= 4; ++span) {
+    for (Offset delta : {-1, 0, 1}) probes.push_back(span * kSpan + delta);
+  }
+  probes.push_back(4 * kSpan + 99);
+  std::sort(probes.begin(), probes.end());
+  std::size_t hint = 0;
+  for (Offset probe : probes) {
+    if (probe < 0) continue;
+    auto after = std::upper_bound(starts.begin(), starts.end(), probe);
+    const auto line = static_cast<std::int64_t>(after - starts.begin());
+    EXPECT_EQ(table.physicalLine(probe), line) << probe;
+    EXPECT_EQ(table.physicalLine(probe, hint), line) << probe;
+    EXPECT_EQ(table.physicalColumn(probe), probe - *(after - 1) + 1) << probe;
+  }
+}
+
 }  // namespace
 }  // namespace declsift::source

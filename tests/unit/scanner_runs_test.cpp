@@ -85,14 +85,14 @@ ScanResult scan(const std::string& source, Scanner::Skipping skipping) {
                             std::to_string(token.commentEnd) + " " + std::string(token.text));
     if (token.kind == TokenKind::EndOfFile) break;
   }
+  result.lineStarts = table.lineStarts();
   for (const Token& comment : comments) {
     std::int64_t first = table.physicalLine(comment.offset);
     Offset end = comment.offset + static_cast<Offset>(comment.text.size());
     result.commentLinesLookedUp.push_back(
         linesText(first, table.physicalLine(end - 1),
-                  table.lineStarts()[static_cast<std::size_t>(first - 1)]));
+                  result.lineStarts[static_cast<std::size_t>(first - 1)]));
   }
-  result.lineStarts = table.lineStarts();
   result.errors = errors.render();
   return result;
 }
