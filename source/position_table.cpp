@@ -27,6 +27,7 @@ void PositionTable::enterSpan(Offset offset) {
   while (static_cast<std::uint64_t>(offset >> 32) >= firstLineOfSpan_.size()) {
     firstLineOfSpan_.push_back(lineStartsLow_.size());
   }
+  nextSpanStart_ = static_cast<Offset>(firstLineOfSpan_.size()) << 32;
 }
 
 Offset PositionTable::lineStart(std::size_t index) const {

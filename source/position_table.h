@@ -44,9 +44,7 @@ class PositionTable {
   void addLineStart(Offset offset) {
     if (offset >= size_ || offset <= lastLineStart_) return;
     lastLineStart_ = offset;
-    if (static_cast<std::uint64_t>(offset >> 32) >= firstLineOfSpan_.size()) [[unlikely]] {
-      enterSpan(offset);
-    }
+    if (offset >= nextSpanStart_) [[unlikely]] enterSpan(offset);
     lineStartsLow_.push_back(static_cast<std::uint32_t>(offset));
   }
 
@@ -95,6 +93,7 @@ class PositionTable {
   std::vector<std::uint32_t> lineStartsLow_;
   std::vector<std::size_t> firstLineOfSpan_;
   Offset lastLineStart_ = 0;
+  Offset nextSpanStart_ = Offset{1} << 32;
   std::vector<LineDirective> directives_;
 };
 
