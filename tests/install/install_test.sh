@@ -14,16 +14,8 @@ build=$1 source=$2 cxx=$3 generator=$4 cxx_flags=$5 linker_flags=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failed=0
-fail() {
-  echo "FAIL $*"
-  failed=$((failed + 1))
-}
-run_logged() {
-  local log=$1
-  shift
-  "$@" >"$log" 2>&1 || { tail -n 30 "$log"; return 1; }
-}
+# shellcheck source=../support/shell_helpers.sh
+source "$(dirname "$0")/../support/shell_helpers.sh"
 
 run_logged "$work/install.log" cmake --install "$build" --prefix "$work/staged" ||
   { echo "FAIL cmake --install"; exit 1; }

@@ -32,16 +32,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failed=0
-fail() {
-  echo "FAIL $*"
-  failed=$((failed + 1))
-}
-run_logged() {
-  local log=$1
-  shift
-  "$@" >"$log" 2>&1 || { tail -n 30 "$log"; return 1; }
-}
+# shellcheck source=../support/shell_helpers.sh
+source "$(dirname "$0")/../support/shell_helpers.sh"
 
 build=$work/build
 (cd "$source" && run_logged "$work/configure.log" cmake --preset package -B "$build") ||
@@ -72,7 +64,7 @@ echo "$control" | grep '^Depends:'
 
 if command -v lintian >/dev/null; then
   # Errors fail the test; warnings and notes are shown.
-  lintian --fail-on error --info "$deb" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian.log"
+  lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges'
   [ "${PIPESTATUS[0]}" -eq 0 ] || fail "lintian reports errors"
 else
   echo "lintian is not installed: the package is not checked by it"
@@ -84,9 +76,10 @@ if run_logged "$work/install.log" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -q -o DPkg::Lock::Timeout=600 "$deb"; then
   we_installed=1
   dpkg -L declsift >"$work/files"
-  expected='[{"name":"package","type":"package","doc_comment":"Package geo has \"shapes\" \u0026 \u003clines\u003e.","start_line":1,"end_line":1},{"name":"Box","type":"struct","fields":["Size \"unit\"","Count \"unit\"","*Base"],"doc_comment":"Box is a place.","start_line":5,"end_line":8},{"name":"Grow","type":"method","receiver":"*Box","full_name":"(*Box).Grow","doc_comment":"Grow makes b larger.\nIt returns nothing.","start_line":12,"end_line":12}]'
-  actual=$(cd "$source/examples" && /usr/bin/declsift geo.go 2>"$work/err")
-  [ "$actual" == "$expected" ] || fail "/usr/bin/declsift geo.go printed: $actual"
+  # The bundled example is also a golden fixture, with its exact output.
+  (cd "$source/examples" && /usr/bin/declsift geo.go >"$work/geo.out" 2>"$work/err")
+  cmp -s "$work/geo.out" "$source/tests/golden/output/geo.out" ||
+    fail "/usr/bin/declsift geo.go printed: $(head -c 600 "$work/geo.out")"
   [ -s "$work/err" ] && fail "/usr/bin/declsift wrote to standard error: $(cat "$work/err")"
   [ "$(pkg-config --modversion declsift 2>&1)" == "$(dpkg-deb --field "$deb" Version)" ] ||
     fail "pkg-config does not find the installed declsift.pc"
