@@ -44,6 +44,8 @@ constexpr std::size_t kStackBytesPerInputByte = 4096;
 #endif
 // Kept free below the parser for the sink and the C library.
 constexpr std::size_t kStackReserve = std::size_t{512} << 10;
+// Taken for a stack whose size cannot be told: an ordinary thread's.
+constexpr std::size_t kAssumedStackBytes = std::size_t{8} << 20;
 
 // Stack bytes left below the caller's frame; 0 when unknown.
 std::size_t stackLeft() {
@@ -103,6 +105,13 @@ bool startThread(pthread_t& thread, Job& job) {
 }
 
 }  // namespace
+
+std::uintptr_t stackFloor() {
+  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  std::size_t left = stackLeft();
+  if (left == 0) left = kAssumedStackBytes;
+  return here - (left > kStackReserve ? left - kStackReserve : 0);
+}
 
 void runWithStackFor(std::size_t inputBytes, const std::function<void()>& task) {
   if (fitsOnThisStack(inputBytes)) {
