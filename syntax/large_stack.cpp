@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -90,10 +91,21 @@ void* runJob(void* argument) {
   return nullptr;
 }
 
-// Starts the job on a thread with the largest stack, up to kStackBytes,
-// that the system grants.
+// The stack's reservation counts against an address-space limit just as
+// the heap does, and the heap is what a large file needs: several bytes per
+// input byte. So under a limit the stack asks for an eighth of it at most,
+// and a higher limit never leaves the heap less room. A stack that turns
+// out too small ends the parse at stackFloor.
+std::size_t largestStackBytes() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kStackBytes;
+  return std::min(kStackBytes, static_cast<std::size_t>(limit.rlim_cur / 8));
+}
+
+// Starts the job on a thread with the largest stack, up to
+// largestStackBytes, that the system grants.
 bool startThread(pthread_t& thread, Job& job) {
-  for (std::size_t bytes = kStackBytes; bytes >= kSmallestStackBytes; bytes /= 2) {
+  for (std::size_t bytes = largestStackBytes(); bytes >= kSmallestStackBytes; bytes /= 2) {
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return false;
     bool started = pthread_attr_setstacksize(&attributes, bytes) == 0 &&

@@ -28,12 +28,15 @@ truncate -s 200M larger-than-limit.go
 { printf 'package p\nfunc f() {\n'; repeat 100000 'L: '; printf '\n}'; } >deep-labels.go
 { printf 'package p\nvar x = []T'; repeat 100000 '{'; printf '}'; } >deep-composite-literals.go
 
-# Under 50 MB no thread can have even the smallest large stack (64 MB), and
-# a 2 MB stack is far too small for the deep files: the parse must stop on
-# the calling thread's stack before it overflows. Under 100 MB the thread
-# gets a stack smaller than it asks for, which still holds deep.go.
+# Under a limit the thread's stack takes an eighth of it at most. Under
+# 50 MB that is less than the smallest large stack (64 MB), and a 2 MB stack
+# is far too small for the deep files: the parse must stop on the calling
+# thread's stack before it overflows. Under 600 MB the thread gets 75 MB,
+# which still holds deep.go. Just above 1 GB, a stack of the full gigabyte
+# would leave the heap almost nothing.
 no_thread='ulimit -v 50000 && ulimit -s 2048'
-small_thread='ulimit -v 100000'
+small_thread='ulimit -v 600000'
+just_above_stack='ulimit -v 1070000'
 
 passed=0
 failed=0
@@ -67,6 +70,7 @@ check larger-than-limit 'ulimit -v 100000' larger-than-limit.go 2 "$(enomem larg
 check document-exceeds-limit 'ulimit -v 40000' many-declarations.go 5 \
   "$(exhausted many-declarations.go)"
 check smaller-stack-holds-deep-file "$small_thread" deep.go 0 same
+check stack-leaves-room-for-heap "$just_above_stack" many-declarations.go 0 same
 check calling-thread-holds-wide-file "$no_thread" wide.go 0 same
 for shape in deep.go deep-parentheses.go deep-function-literals.go deep-blocks.go deep-labels.go \
   deep-composite-literals.go; do
