@@ -1,7 +1,7 @@
 // declsift <file.go>: prints the top-level declarations of one Go source
 // file as one line of JSON. Everything goes to standard output; the exit
-// status tells success (0), usage (1), read failure (2) and parse failure
-// (3) apart, and memory running out (5).
+// status tells success (0), usage (1), read failure (2), parse failure (3)
+// and memory running out (5) apart.
 
 #include <cerrno>
 #include <cstddef>
@@ -23,7 +23,9 @@ template <std::size_t N>
 void writeLine(const std::string_view (&text)[N]) {
   static const char kLineFeed = '\n';
   iovec pieces[N + 1];
-  for (std::size_t i = 0; i < N; ++i) pieces[i] = {const_cast<char*>(text[i].data()), text[i].size()};
+  for (std::size_t i = 0; i < N; ++i) {
+    pieces[i] = {const_cast<char*>(text[i].data()), text[i].size()};
+  }
   pieces[N] = {const_cast<char*>(&kLineFeed), 1};
   iovec* next = pieces;
   int remaining = N + 1;
@@ -60,7 +62,9 @@ int main(int argc, char** argv) {
   // of records in between, and kept whole so that it goes out in one write.
   try {
     EncodedDescription description = encodeFile(argv[1]);
-    if (description.failed) return finish({"ERR: ", description.failureText}, description.exitStatus);
+    if (description.failed) {
+      return finish({"ERR: ", description.failureText}, description.exitStatus);
+    }
     return finish({description.document}, kSuccess);
   } catch (const std::bad_alloc&) {
     // Not even the failure text could be built: its pieces need no memory.
