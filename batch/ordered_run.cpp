@@ -20,7 +20,7 @@ namespace {
 // Found paths waiting for a worker, at most: enough to keep the progress
 // count well ahead of the workers, a few megabytes at worst.
 constexpr std::size_t kPendingLimit = 16384;
-constexpr std::size_t kWindowPerJob = 8;
+constexpr std::size_t kWindowPerJob = 64;
 // Workers get a stack on which the parser runs in place for all but the
 // largest files, instead of starting a thread with a large stack per file.
 constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 20;
