@@ -3,6 +3,8 @@
 // The library entry point: describes the top-level declarations of one Go
 // source file held in memory. The command-line tool is a thin caller of it.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,18 @@ enum ExitStatus : int {
   kOutOfMemory = 5,
 };
 
+// The first error of a failed parse, in position order, in its parts:
+// failureText is rendered from them. Bindings report these rather than
+// take the text apart, since a file name may hold ':' and a message may hold
+// line feeds.
+struct FirstParseError {
+  std::string fileName;  // after line directives; may be empty
+  std::int64_t line = 0;  // 0 when the position has no line
+  std::int64_t column = 0;  // 0 when the position has no column
+  std::string message;
+  std::size_t more = 0;  // the number of further errors
+};
+
 // The outcome of describing one file: the records, or the parse failure.
 struct Description {
   // kSuccess when the file parsed, kParseFailure when it did not.
@@ -32,6 +46,8 @@ struct Description {
   // The error list text, without "ERR: ": the first error in position order
   // and, if there are more, " (and N more errors)".
   std::string failureText;
+  // Set when the parse failed.
+  FirstParseError firstError;
   // In source order, the package record first; empty when the parse failed.
   std::vector<GoDecl> records;
 };
@@ -49,6 +65,7 @@ struct EncodedDescription {
   int exitStatus = kSuccess;
   bool failed = false;
   std::string failureText;
+  FirstParseError firstError;  // set when the parse failed
   std::string document;  // empty when the parse failed
 };
 
