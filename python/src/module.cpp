@@ -1,0 +1,212 @@
+// declsift._declsift: the library's entry points for Python. Arguments,
+// exceptions and the module itself go through pybind11; the results are
+// built with the C API (python_records.cpp). Every parse and every read runs
+// with the GIL released.
+
+#include <pybind11/pybind11.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <declsift/declsift.h>
+
+#include "python_records.h"
+#include "python_text.h"
+#include "source/read_file.h"
+
+namespace py = pybind11;
+
+namespace declsift::python {
+namespace {
+
+// declsift._errors.ParseError, held for the life of the process.
+PyObject* parseErrorType = nullptr;
+
+// The bytes of a source argument. Bytes and str are immutable, so their
+// bytes are used in place while the GIL is released; any other buffer could
+// change meanwhile and is copied.
+class SourceBytes {
+ public:
+  explicit SourceBytes(py::handle source) {
+    if (PyBytes_Check(source.ptr())) {
+      view_ = {PyBytes_AS_STRING(source.ptr()),
+               static_cast<std::size_t>(PyBytes_GET_SIZE(source.ptr()))};
+    } else if (PyUnicode_Check(source.ptr())) {
+      Py_ssize_t size = 0;
+      const char* data = PyUnicode_AsUTF8AndSize(source.ptr(), &size);
+      if (data == nullptr) throw py::error_already_set();
+      view_ = {data, static_cast<std::size_t>(size)};
+    } else if (PyObject_CheckBuffer(source.ptr())) {
+      Py_buffer buffer;
+      if (PyObject_GetBuffer(source.ptr(), &buffer, PyBUF_SIMPLE) != 0) {
+        throw py::error_already_set();
+      }
+      copy_.assign(static_cast<const char*>(buffer.buf), static_cast<std::size_t>(buffer.len));
+      PyBuffer_Release(&buffer);
+      view_ = copy_;
+    } else {
+      throw py::type_error("source must be bytes or str, not " +
+                           std::string(Py_TYPE(source.ptr())->tp_name));
+    }
+    owner_ = py::reinterpret_borrow<py::object>(source);
+  }
+
+  std::string_view view() const { return view_; }
+
+ private:
+  py::object owner_;
+  std::string copy_;
+  std::string_view view_;
+};
+
+// A path argument (str, bytes or os.PathLike) as the bytes that the
+// operating system sees, as os.fsencode gives them.
+std::string pathBytes(py::handle path) {
+  py::object fsPath = py::reinterpret_steal<py::object>(PyOS_FSPath(path.ptr()));
+  if (!fsPath) throw py::error_already_set();
+  py::object encoded = fsPath;
+  if (PyUnicode_Check(fsPath.ptr())) {
+    encoded = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(fsPath.ptr()));
+    if (!encoded) throw py::error_already_set();
+  }
+  return {PyBytes_AS_STRING(encoded.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.ptr()))};
+}
+
+py::object steal(PyObject* object) {
+  if (object == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(object);
+}
+
+[[noreturn]] void raiseParseError(const std::string& failureText,
+                                  const extract::FirstParseError& first) {
+  py::object error = py::reinterpret_borrow<py::object>(parseErrorType)(
+      steal(textToPython(failureText)), steal(fileNameToPython(first.fileName)), first.line,
+      first.column, steal(textToPython(first.message)), first.more);
+  PyErr_SetObject(parseErrorType, error.ptr());
+  throw py::error_already_set();
+}
+
+// As open() raises it: the subclass that the error number selects, with
+// errno, strerror and the path object as given.
+[[noreturn]] void raiseReadError(int errorNumber, py::handle path) {
+  PyObject* error = PyObject_CallFunction(PyExc_OSError, "isO", errorNumber,
+                                          std::strerror(errorNumber), path.ptr());
+  if (error != nullptr) {
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error)), error);
+    Py_DECREF(error);
+  }
+  throw py::error_already_set();
+}
+
+py::object recordsOf(const extract::Description& description) {
+  if (description.failed) raiseParseError(description.failureText, description.firstError);
+  return steal(recordsToPython(description.records));
+}
+
+py::object describe(py::handle source, py::handle path) {
+  SourceBytes bytes(source);
+  const std::string name = pathBytes(path);
+  extract::Description description;
+  {
+    py::gil_scoped_release released;
+    description = extract::describeSource(bytes.view(), name);
+  }
+  return recordsOf(description);
+}
+
+py::object describeJSON(py::handle source, py::handle path) {
+  SourceBytes bytes(source);
+  const std::string name = pathBytes(path);
+  extract::EncodedDescription encoded;
+  bool ascii = false;
+  {
+    py::gil_scoped_release released;
+    encoded = extract::encodeSource(bytes.view(), name);
+    ascii = isAscii(encoded.document);
+  }
+  if (encoded.failed) raiseParseError(encoded.failureText, encoded.firstError);
+  const std::string& document = encoded.document;
+  if (!ascii) return steal(textToPython(document));
+  // Only the allocation needs the interpreter: no other thread can see the
+  // new string yet, so a long document is copied into it unlocked.
+  py::object text = steal(PyUnicode_New(static_cast<Py_ssize_t>(document.size()), 127));
+  void* data = PyUnicode_DATA(text.ptr());
+  {
+    py::gil_scoped_release released;
+    std::memcpy(data, document.data(), document.size());
+  }
+  return text;
+}
+
+py::object describeFile(py::handle path) {
+  const std::string name = pathBytes(path);
+  source::FileContents file;
+  extract::Description description;
+  {
+    py::gil_scoped_release released;
+    file = source::readWholeFile(name);
+    if (file.ok) description = extract::describeSource(file.bytes(), name);
+  }
+  if (!file.ok) raiseReadError(file.errorNumber, path);
+  return recordsOf(description);
+}
+
+}  // namespace
+py::list recordsToPybind11(const std::vector<extract::GoDecl>& records);
+py::object describePybind11(py::handle source, py::handle path) {
+  SourceBytes bytes(source);
+  const std::string name = pathBytes(path);
+  extract::Description description;
+  {
+    py::gil_scoped_release released;
+    description = extract::describeSource(bytes.view(), name);
+  }
+  return recordsToPybind11(description.records);
+}
+// Shortest time of each builder over the same records, in seconds.
+py::tuple conversionTimes(py::handle source, int rounds) {
+  SourceBytes bytes(source);
+  const extract::Description description = extract::describeSource(bytes.view(), "bench.go");
+  double capi = 1e300, pybind = 1e300;
+  for (int round = 0; round < rounds; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    py::object built = steal(recordsToPython(description.records));
+    capi = std::min(capi, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    built = py::none();
+    start = std::chrono::steady_clock::now();
+    built = recordsToPybind11(description.records);
+    pybind = std::min(pybind, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return py::make_tuple(capi, pybind, description.records.size());
+}
+}  // namespace declsift::python
+
+PYBIND11_MODULE(_declsift, module) {
+  using namespace declsift::python;
+  if (!prepareRecordConversion()) throw py::error_already_set();
+  parseErrorType =
+      py::object(py::module_::import("declsift._errors").attr("ParseError")).release().ptr();
+
+  module.def("_describe_pybind11", &describePybind11);
+  module.def("_conversion_times", &conversionTimes);
+  module.def("describe", &describe, py::arg("source"), py::arg("path") = "<input>",
+             "describe(source, path='<input>') -> list[dict]\n\n"
+             "The top-level declarations of the Go source `source` (bytes, or str\n"
+             "encoded as UTF-8), named `path` in error positions and line\n"
+             "directives: json.loads of what describe_json returns. Raises\n"
+             "ParseError when the source does not parse. Runs without the GIL.");
+  module.def("describe_json", &describeJSON, py::arg("source"), py::arg("path") = "<input>",
+             "describe_json(source, path='<input>') -> str\n\n"
+             "The document that the declsift program prints for the same bytes\n"
+             "and path, without its line feed. Raises ParseError when the source\n"
+             "does not parse. Runs without the GIL.");
+  module.def("describe_file", &describeFile, py::arg("path"),
+             "describe_file(path) -> list[dict]\n\n"
+             "Reads the file at `path` (str, bytes or os.PathLike) whole and\n"
+             "describes it. A read failure raises OSError as open() would, with\n"
+             "errno, strerror and filename; a parse failure raises ParseError.\n"
+             "Runs without the GIL.");
+}
