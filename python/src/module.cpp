@@ -5,7 +5,6 @@
 
 #include <pybind11/pybind11.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -62,18 +61,25 @@ class SourceBytes {
   std::string_view view_;
 };
 
-// A path argument (str, bytes or os.PathLike) as the bytes that the
+// A path argument (str, bytes or os.PathLike): the str or bytes that
+// os.fspath gives, which open() names in its errors, and the bytes that the
 // operating system sees, as os.fsencode gives them.
-std::string pathBytes(py::handle path) {
-  py::object fsPath = py::reinterpret_steal<py::object>(PyOS_FSPath(path.ptr()));
-  if (!fsPath) throw py::error_already_set();
-  py::object encoded = fsPath;
-  if (PyUnicode_Check(fsPath.ptr())) {
-    encoded = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(fsPath.ptr()));
-    if (!encoded) throw py::error_already_set();
+struct PathArgument {
+  explicit PathArgument(py::handle path)
+      : name(py::reinterpret_steal<py::object>(PyOS_FSPath(path.ptr()))) {
+    if (!name) throw py::error_already_set();
+    py::object encoded = name;
+    if (PyUnicode_Check(name.ptr())) {
+      encoded = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(name.ptr()));
+      if (!encoded) throw py::error_already_set();
+    }
+    bytes.assign(PyBytes_AS_STRING(encoded.ptr()),
+                 static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.ptr())));
   }
-  return {PyBytes_AS_STRING(encoded.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.ptr()))};
-}
+
+  py::object name;
+  std::string bytes;
+};
 
 py::object steal(PyObject* object) {
   if (object == nullptr) throw py::error_already_set();
@@ -90,7 +96,7 @@ py::object steal(PyObject* object) {
 }
 
 // As open() raises it: the subclass that the error number selects, with
-// errno, strerror and the path object as given.
+// errno, strerror and the path as os.fspath gives it.
 [[noreturn]] void raiseReadError(int errorNumber, py::handle path) {
   PyObject* error = PyObject_CallFunction(PyExc_OSError, "isO", errorNumber,
                                           std::strerror(errorNumber), path.ptr());
@@ -108,23 +114,23 @@ py::object recordsOf(const extract::Description& description) {
 
 py::object describe(py::handle source, py::handle path) {
   SourceBytes bytes(source);
-  const std::string name = pathBytes(path);
+  const PathArgument name(path);
   extract::Description description;
   {
     py::gil_scoped_release released;
-    description = extract::describeSource(bytes.view(), name);
+    description = extract::describeSource(bytes.view(), name.bytes);
   }
   return recordsOf(description);
 }
 
 py::object describeJSON(py::handle source, py::handle path) {
   SourceBytes bytes(source);
-  const std::string name = pathBytes(path);
+  const PathArgument name(path);
   extract::EncodedDescription encoded;
   bool ascii = false;
   {
     py::gil_scoped_release released;
-    encoded = extract::encodeSource(bytes.view(), name);
+    encoded = extract::encodeSource(bytes.view(), name.bytes);
     ascii = isAscii(encoded.document);
   }
   if (encoded.failed) raiseParseError(encoded.failureText, encoded.firstError);
@@ -142,46 +148,19 @@ py::object describeJSON(py::handle source, py::handle path) {
 }
 
 py::object describeFile(py::handle path) {
-  const std::string name = pathBytes(path);
+  const PathArgument name(path);
   source::FileContents file;
   extract::Description description;
   {
     py::gil_scoped_release released;
-    file = source::readWholeFile(name);
-    if (file.ok) description = extract::describeSource(file.bytes(), name);
+    file = source::readWholeFile(name.bytes);
+    if (file.ok) description = extract::describeSource(file.bytes(), name.bytes);
   }
-  if (!file.ok) raiseReadError(file.errorNumber, path);
+  if (!file.ok) raiseReadError(file.errorNumber, name.name);
   return recordsOf(description);
 }
 
 }  // namespace
-py::list recordsToPybind11(const std::vector<extract::GoDecl>& records);
-py::object describePybind11(py::handle source, py::handle path) {
-  SourceBytes bytes(source);
-  const std::string name = pathBytes(path);
-  extract::Description description;
-  {
-    py::gil_scoped_release released;
-    description = extract::describeSource(bytes.view(), name);
-  }
-  return recordsToPybind11(description.records);
-}
-// Shortest time of each builder over the same records, in seconds.
-py::tuple conversionTimes(py::handle source, int rounds) {
-  SourceBytes bytes(source);
-  const extract::Description description = extract::describeSource(bytes.view(), "bench.go");
-  double capi = 1e300, pybind = 1e300;
-  for (int round = 0; round < rounds; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    py::object built = steal(recordsToPython(description.records));
-    capi = std::min(capi, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    built = py::none();
-    start = std::chrono::steady_clock::now();
-    built = recordsToPybind11(description.records);
-    pybind = std::min(pybind, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return py::make_tuple(capi, pybind, description.records.size());
-}
 }  // namespace declsift::python
 
 PYBIND11_MODULE(_declsift, module) {
@@ -190,8 +169,6 @@ PYBIND11_MODULE(_declsift, module) {
   parseErrorType =
       py::object(py::module_::import("declsift._errors").attr("ParseError")).release().ptr();
 
-  module.def("_describe_pybind11", &describePybind11);
-  module.def("_conversion_times", &conversionTimes);
   module.def("describe", &describe, py::arg("source"), py::arg("path") = "<input>",
              "describe(source, path='<input>') -> list[dict]\n\n"
              "The top-level declarations of the Go source `source` (bytes, or str\n"
