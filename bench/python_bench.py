@@ -7,8 +7,8 @@ run:
    child process). The rounds alternate between the two sides, so that both
    see the same machine; the shortest time of each side counts.
 2. many files on threads: the Go library's sources, held in memory, are
-   described by 1, 2, 4 and 8 threads of a ThreadPoolExecutor; wall time,
-   the shortest of a few runs, and the speed-up over one thread.
+   described by 1, 2, 4 and 8 threads, each taking every N-th file; wall
+   time, the shortest of a few runs, and the speed-up over one thread.
 
 Run it with Debian's interpreter, the package importable (installed, or
 PYTHONPATH=python after `setup.py build_ext --inplace`) and the release
@@ -22,8 +22,8 @@ import json
 import os
 import subprocess
 import sys
+import threading
 import time
-from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 import declsift
@@ -73,12 +73,24 @@ def large_file(options):
           f"{best['describe'] / best['describe_source']:.2f} x describeSource")
 
 
-def describe_or_fail(function, item):
-    path, source = item
-    try:
-        function(source, path)
-    except declsift.ParseError:
-        pass
+def describe_all(function, sources):
+    for path, source in sources:
+        try:
+            function(source, path)
+        except declsift.ParseError:
+            pass
+
+
+def run_on_threads(function, sources, count):
+    """Each thread describes every count-th file: the binding's own cost,
+    without an executor's per-item queueing, which on small files would
+    cost more than the parse."""
+    threads = [threading.Thread(target=describe_all, args=(function, sources[index::count]))
+               for index in range(count)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
 
 
 def threads(options):
@@ -90,10 +102,7 @@ def threads(options):
     for function in (declsift.describe_json, declsift.describe):
         single = None
         for count in [int(text) for text in options.threads.split(",")]:
-            with ThreadPoolExecutor(max_workers=count) as pool:
-                run = lambda: list(pool.map(lambda item: describe_or_fail(function, item), sources,
-                                            chunksize=1))
-                elapsed = min(seconds(run) for _ in range(3))
+            elapsed = min(seconds(lambda: run_on_threads(function, sources, count)) for _ in range(3))
             single = single or elapsed
             print(f"  {function.__name__:13} {count} threads  {elapsed:.3f} s  "
                   f"{megabytes / elapsed:6.0f} MB/s  {single / elapsed:.2f} x one thread")

@@ -123,6 +123,9 @@ py::object describe(py::handle source, py::handle path) {
   return recordsOf(description);
 }
 
+// Below this a copy costs less than handing the GIL back and forth.
+constexpr std::size_t kUnlockedCopyBytes = std::size_t{1} << 20;
+
 py::object describeJSON(py::handle source, py::handle path) {
   SourceBytes bytes(source);
   const PathArgument name(path);
@@ -135,7 +138,7 @@ py::object describeJSON(py::handle source, py::handle path) {
   }
   if (encoded.failed) raiseParseError(encoded.failureText, encoded.firstError);
   const std::string& document = encoded.document;
-  if (!ascii) return steal(textToPython(document));
+  if (!ascii || document.size() < kUnlockedCopyBytes) return steal(textToPython(document));
   // Only the allocation needs the interpreter: no other thread can see the
   // new string yet, so a long document is copied into it unlocked.
   py::object text = steal(PyUnicode_New(static_cast<Py_ssize_t>(document.size()), 127));
