@@ -1,7 +1,7 @@
 // declsift <file.go>: prints the top-level declarations of one Go source
 // file as one line of JSON. Everything goes to standard output; the exit
-// status tells success (0), usage (1), read failure (2) and parse failure
-// (3) apart.
+// status tells success (0), usage (1), read failure (2), parse failure (3)
+// and write failure (4) apart.
 
 #include <cerrno>
 #include <string>
@@ -14,9 +14,11 @@ namespace {
 
 // The text and its line feed go out in one call; a short write (a signal,
 // a full pipe) continues where it stopped. Appending the line feed to the
-// text instead could copy a document of many megabytes. Failures are
-// deliberately ignored: there is nowhere left to report them.
-void writeLine(const std::string& text) {
+// text instead could copy a document of many megabytes. Returns false when
+// the line could not be written whole. A reader that has gone away is not a
+// failure of this run: unless SIGPIPE is ignored, the signal has already
+// ended the process, and when it is ignored the line was not wanted.
+bool writeLine(const std::string& text) {
   static const char kLineFeed = '\n';
   iovec pieces[2] = {{const_cast<char*>(text.data()), text.size()},
                      {const_cast<char*>(&kLineFeed), 1}};
@@ -25,7 +27,8 @@ void writeLine(const std::string& text) {
   while (remaining > 0) {
     ssize_t count = ::writev(STDOUT_FILENO, next, remaining);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;
+    if (count < 0 && errno == EPIPE) return true;
+    if (count <= 0) return false;
     auto written = static_cast<std::size_t>(count);
     while (remaining > 0 && written >= next->iov_len) {
       written -= next->iov_len;
@@ -37,11 +40,12 @@ void writeLine(const std::string& text) {
       next->iov_len -= written;
     }
   }
+  return true;
 }
 
+// Standard error stays empty also here: the status alone tells the caller.
 int finish(const std::string& text, int status) {
-  writeLine(text);
-  return status;
+  return writeLine(text) ? status : declsift::extract::kWriteFailure;
 }
 
 }  // namespace
