@@ -51,15 +51,21 @@ PyObject* typeToPython(const std::string& type) {
   return textToPython(type);
 }
 
-PyObject* listToPython(const std::vector<std::string>& texts) {
-  Owned list(PyList_New(static_cast<Py_ssize_t>(texts.size())));
+// A list of each item converted; nullptr when any conversion failed.
+template <typename Item, typename Convert>
+PyObject* listOf(const std::vector<Item>& items, Convert convert) {
+  Owned list(PyList_New(static_cast<Py_ssize_t>(items.size())));
   if (list.get() == nullptr) return nullptr;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    PyObject* text = textToPython(texts[i]);
-    if (text == nullptr) return nullptr;
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), text);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    PyObject* item = convert(items[i]);
+    if (item == nullptr) return nullptr;
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
   }
   return list.release();
+}
+
+PyObject* listToPython(const std::vector<std::string>& texts) {
+  return listOf(texts, [](const std::string& text) { return textToPython(text); });
 }
 
 // Stores a new reference `value` under `member`; false when either failed.
@@ -112,14 +118,7 @@ bool prepareRecordConversion() {
 }
 
 PyObject* recordsToPython(const std::vector<extract::GoDecl>& records) {
-  Owned list(PyList_New(static_cast<Py_ssize_t>(records.size())));
-  if (list.get() == nullptr) return nullptr;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    PyObject* record = recordToPython(records[i]);
-    if (record == nullptr) return nullptr;
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), record);
-  }
-  return list.release();
+  return listOf(records, recordToPython);
 }
 
 }  // namespace declsift::python

@@ -68,7 +68,7 @@ def cluster():
         yield local
 
 
-def test_shards_equal_declsift_batch_output(cluster, corpus, batch_program, tmp_path):
+def test_shards_equal_declsift_batch_output(batch_program, corpus, cluster, tmp_path):
     expected, expected_status = batch_lines(batch_program, corpus)
     assert len(expected) > 300
     done = run_example("--scheduler", cluster.scheduler_address, "--out", str(tmp_path / "out"),
@@ -77,7 +77,7 @@ def test_shards_equal_declsift_batch_output(cluster, corpus, batch_program, tmp_
     assert shard_lines(tmp_path / "out") == expected
 
 
-def test_files_from_a_list_on_a_local_cluster(corpus, batch_program, tmp_path):
+def test_files_from_a_list_on_a_local_cluster(batch_program, corpus, tmp_path):
     # Every .go file, testdata included, named one by one, and a directory.
     named = sorted(path for path in GO_TREE.rglob("*.go") if path.is_file())[:300]
     entries = [os.fsencode(path) for path in named] + [b"", os.fsencode(corpus[1])]
@@ -99,7 +99,7 @@ class SlowTasks(distributed.WorkerPlugin):
             time.sleep(0.05)
 
 
-def test_a_killed_worker_loses_and_doubles_no_line(corpus, batch_program, tmp_path):
+def test_a_killed_worker_loses_and_doubles_no_line(batch_program, corpus, tmp_path):
     expected, expected_status = batch_lines(batch_program, corpus)
     # The workers cannot import this module: the plugin travels by value.
     cloudpickle.register_pickle_by_value(sys.modules[__name__])
