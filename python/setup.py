@@ -56,7 +56,7 @@ extension = Extension(
     language="c++",
     # After Python's own flags, so that these win: no debug information (it
     # triples the size and the build time), hidden symbols as pybind11 asks.
-    extra_compile_args=["-std=c++20", "-O3", "-g0", "-fno-wrapv", "-fno-stack-protector", "-fvisibility=hidden"],
+    extra_compile_args=["-std=c++20", "-O2", "-g0", "-fvisibility=hidden"],
     extra_link_args=["-g0"],
 )
 
