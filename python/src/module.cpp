@@ -86,8 +86,16 @@ py::object steal(PyObject* object) {
   return py::reinterpret_steal<py::object>(object);
 }
 
-[[noreturn]] void raiseParseError(const std::string& failureText,
-                                  const extract::FirstParseError& first) {
+// A parse failure raises ParseError; memory running out, MemoryError with
+// the program's text.
+template <typename Outcome>
+[[noreturn]] void raiseFailure(const Outcome& outcome) {
+  if (outcome.exitStatus != extract::kParseFailure) {
+    PyErr_SetObject(PyExc_MemoryError, steal(textToPython(outcome.failureText)).ptr());
+    throw py::error_already_set();
+  }
+  const extract::FirstParseError& first = outcome.firstError;
+  const std::string& failureText = outcome.failureText;
   py::object error = py::reinterpret_borrow<py::object>(parseErrorType)(
       steal(textToPython(failureText)), steal(fileNameToPython(first.fileName)), first.line,
       first.column, steal(textToPython(first.message)), first.more);
@@ -108,7 +116,7 @@ py::object steal(PyObject* object) {
 }
 
 py::object recordsOf(const extract::Description& description) {
-  if (description.failed) raiseParseError(description.failureText, description.firstError);
+  if (description.failed) raiseFailure(description);
   return steal(recordsToPython(description.records));
 }
 
@@ -136,7 +144,7 @@ py::object describeJSON(py::handle source, py::handle path) {
     encoded = extract::encodeSource(bytes.view(), name.bytes);
     ascii = isAscii(encoded.document);
   }
-  if (encoded.failed) raiseParseError(encoded.failureText, encoded.firstError);
+  if (encoded.failed) raiseFailure(encoded);
   const std::string& document = encoded.document;
   if (!ascii || document.size() < kUnlockedCopyBytes) return steal(textToPython(document));
   // Only the allocation needs the interpreter: no other thread can see the

@@ -5,6 +5,8 @@ gives, keys in the same order."""
 import json
 import os
 import pickle
+import subprocess
+import sys
 from pathlib import Path
 
 import pytest
@@ -159,3 +161,23 @@ def test_other_buffers_are_read_as_bytes():
 def test_source_that_is_not_text_or_bytes_is_refused(source, error):
     with pytest.raises(error):
         declsift.describe(source)
+
+
+OUT_OF_MEMORY = """
+import resource, declsift
+source = b"package p\\n" + b"var x = 1\\n" * 6_000_000
+with open("/proc/self/statm") as statm:
+    mapped = int(statm.read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (mapped + (300 << 20),) * 2)
+for call in (declsift.describe, declsift.describe_json):
+    try:
+        call(source, "big.go")
+    except MemoryError as error:
+        print(error)
+"""
+
+
+def test_memory_running_out_raises_memory_error_with_the_programs_text():
+    # In a child, under an address-space limit that the 60 MB file outgrows.
+    done = subprocess.run([sys.executable, "-c", OUT_OF_MEMORY], capture_output=True, text=True, check=False)
+    assert (done.returncode, done.stdout) == (0, "describe big.go: cannot allocate memory\n" * 2), done.stderr
