@@ -54,6 +54,10 @@ struct Description {
   std::string failureText;
   // Set when the parse failed.
   FirstParseError firstError;
+  // The error number behind a read failure (see describeFile), else 0.
+  int errorNumber = 0;
+  // The bytes read by describeFile.
+  std::size_t sourceBytes = 0;
   // In source order, the package record first; empty when the parse failed.
   std::vector<GoDecl> records;
 };
@@ -75,6 +79,8 @@ struct EncodedDescription {
   bool failed = false;
   std::string failureText;
   FirstParseError firstError;  // set when the parse failed
+  int errorNumber = 0;  // as in Description
+  std::size_t sourceBytes = 0;
   std::string document;  // empty when the parse failed
 };
 
@@ -85,5 +91,8 @@ EncodedDescription encodeSource(std::string_view source, const std::string& path
 // also when memory runs out while reading. This is the one read path of
 // every program.
 EncodedDescription encodeFile(const std::string& path);
+
+// The same read, described as describeSource does.
+Description describeFile(const std::string& path);
 
 }  // namespace declsift::extract

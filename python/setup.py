@@ -17,7 +17,7 @@ from setuptools.command.build_ext import build_ext
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
-LAYERS = ("source", "syntax", "extract")
+LAYERS = ("source", "syntax", "extract", "batch")
 
 
 def project_version():

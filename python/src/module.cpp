@@ -14,7 +14,6 @@
 
 #include "python_records.h"
 #include "python_text.h"
-#include "source/read_file.h"
 
 namespace py = pybind11;
 
@@ -160,14 +159,14 @@ py::object describeJSON(py::handle source, py::handle path) {
 
 py::object describeFile(py::handle path) {
   const PathArgument name(path);
-  source::FileContents file;
   extract::Description description;
   {
     py::gil_scoped_release released;
-    file = source::readWholeFile(name.bytes);
-    if (file.ok) description = extract::describeSource(file.bytes(), name.bytes);
+    description = extract::describeFile(name.bytes);
   }
-  if (!file.ok) raiseReadError(file.errorNumber, name.name);
+  if (description.exitStatus == extract::kReadFailure) {
+    raiseReadError(description.errorNumber, name.name);
+  }
   return recordsOf(description);
 }
 

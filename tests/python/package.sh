@@ -21,7 +21,7 @@ fi
 
 rm -rf "$work"
 mkdir -p "$work/src"
-for part in CMakeLists.txt include source syntax extract python; do
+for part in CMakeLists.txt include source syntax extract batch python; do
   cp -r "$source_dir/$part" "$work/src/"
 done
 # An in-place build of the checkout must not leak into the copy.
