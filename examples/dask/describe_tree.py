@@ -115,9 +115,11 @@ def run(client, options):
     out = str(options.out.resolve())
     work = partitions(files, options.partition_files)
     count = len(work)
+    # Keys of this run's own, so that a retried task is the same task.
+    run_id = uuid.uuid4().hex
     futures = client.map(describe_partition, range(count), work, [out] * count,
                          [options.all] * count, [options.follow] * count,
-                         key=[f"describe-partition-{uuid.uuid4().hex}-{index}" for index in range(count)])
+                         key=[f"describe-partition-{run_id}-{index}" for index in range(count)])
     counts = {}
     for partition_counts in client.gather(futures):
         for status, count in partition_counts.items():
@@ -137,7 +139,7 @@ def main(argv=None):
 
     if options.local is not None:
         with LocalCluster(n_workers=options.local, threads_per_worker=1, processes=True,
-                          host="127.0.0.1", dashboard_address=None) as cluster, Client(cluster) as client:
+                          host="127.0.0.1", dashboard_address=":0") as cluster, Client(cluster) as client:
             return run(client, options)
     with Client(options.scheduler) as client:
         return run(client, options)

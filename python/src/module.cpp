@@ -12,110 +12,23 @@
 
 #include <declsift/declsift.h>
 
+#include "arguments.h"
+#include "batch_iterators.h"
+#include "failures.h"
 #include "python_records.h"
 #include "python_text.h"
-
-namespace py = pybind11;
 
 namespace declsift::python {
 namespace {
 
-// declsift._errors.ParseError, held for the life of the process.
-PyObject* parseErrorType = nullptr;
-
-// The bytes of a source argument. Bytes and str are immutable, so their
-// bytes are used in place while the GIL is released; any other buffer could
-// change meanwhile and is copied.
-class SourceBytes {
- public:
-  explicit SourceBytes(py::handle source) {
-    if (PyBytes_Check(source.ptr())) {
-      view_ = {PyBytes_AS_STRING(source.ptr()),
-               static_cast<std::size_t>(PyBytes_GET_SIZE(source.ptr()))};
-    } else if (PyUnicode_Check(source.ptr())) {
-      Py_ssize_t size = 0;
-      const char* data = PyUnicode_AsUTF8AndSize(source.ptr(), &size);
-      if (data == nullptr) throw py::error_already_set();
-      view_ = {data, static_cast<std::size_t>(size)};
-    } else if (PyObject_CheckBuffer(source.ptr())) {
-      Py_buffer buffer;
-      if (PyObject_GetBuffer(source.ptr(), &buffer, PyBUF_SIMPLE) != 0) {
-        throw py::error_already_set();
-      }
-      copy_.assign(static_cast<const char*>(buffer.buf), static_cast<std::size_t>(buffer.len));
-      PyBuffer_Release(&buffer);
-      view_ = copy_;
-    } else {
-      throw py::type_error("source must be bytes or str, not " +
-                           std::string(Py_TYPE(source.ptr())->tp_name));
-    }
-    owner_ = py::reinterpret_borrow<py::object>(source);
-  }
-
-  std::string_view view() const { return view_; }
-
- private:
-  py::object owner_;
-  std::string copy_;
-  std::string_view view_;
-};
-
-// A path argument (str, bytes or os.PathLike): the str or bytes that
-// os.fspath gives, which open() names in its errors, and the bytes that the
-// operating system sees, as os.fsencode gives them.
-struct PathArgument {
-  explicit PathArgument(py::handle path)
-      : name(py::reinterpret_steal<py::object>(PyOS_FSPath(path.ptr()))) {
-    if (!name) throw py::error_already_set();
-    py::object encoded = name;
-    if (PyUnicode_Check(name.ptr())) {
-      encoded = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(name.ptr()));
-      if (!encoded) throw py::error_already_set();
-    }
-    bytes.assign(PyBytes_AS_STRING(encoded.ptr()),
-                 static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.ptr())));
-  }
-
-  py::object name;
-  std::string bytes;
-};
-
-py::object steal(PyObject* object) {
-  if (object == nullptr) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(object);
-}
-
-// A parse failure raises ParseError; memory running out, MemoryError with
-// the program's text.
 template <typename Outcome>
-[[noreturn]] void raiseFailure(const Outcome& outcome) {
-  if (outcome.exitStatus != extract::kParseFailure) {
-    PyErr_SetObject(PyExc_MemoryError, steal(textToPython(outcome.failureText)).ptr());
-    throw py::error_already_set();
-  }
-  const extract::FirstParseError& first = outcome.firstError;
-  const std::string& failureText = outcome.failureText;
-  py::object error = py::reinterpret_borrow<py::object>(parseErrorType)(
-      steal(textToPython(failureText)), steal(fileNameToPython(first.fileName)), first.line,
-      first.column, steal(textToPython(first.message)), first.more);
-  PyErr_SetObject(parseErrorType, error.ptr());
-  throw py::error_already_set();
+[[noreturn]] void raiseFailure(const Outcome& outcome, const PathArgument& path) {
+  raise(failureError(outcome.exitStatus, outcome.failureText, outcome.errorNumber,
+                     outcome.firstError, path.name));
 }
 
-// As open() raises it: the subclass that the error number selects, with
-// errno, strerror and the path as os.fspath gives it.
-[[noreturn]] void raiseReadError(int errorNumber, py::handle path) {
-  PyObject* error = PyObject_CallFunction(PyExc_OSError, "isO", errorNumber,
-                                          std::strerror(errorNumber), path.ptr());
-  if (error != nullptr) {
-    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error)), error);
-    Py_DECREF(error);
-  }
-  throw py::error_already_set();
-}
-
-py::object recordsOf(const extract::Description& description) {
-  if (description.failed) raiseFailure(description);
+py::object recordsOf(const extract::Description& description, const PathArgument& path) {
+  if (description.failed) raiseFailure(description, path);
   return steal(recordsToPython(description.records));
 }
 
@@ -127,7 +40,7 @@ py::object describe(py::handle source, py::handle path) {
     py::gil_scoped_release released;
     description = extract::describeSource(bytes.view(), name.bytes);
   }
-  return recordsOf(description);
+  return recordsOf(description, name);
 }
 
 // Below this a copy costs less than handing the GIL back and forth.
@@ -143,7 +56,7 @@ py::object describeJSON(py::handle source, py::handle path) {
     encoded = extract::encodeSource(bytes.view(), name.bytes);
     ascii = isAscii(encoded.document);
   }
-  if (encoded.failed) raiseFailure(encoded);
+  if (encoded.failed) raiseFailure(encoded, name);
   const std::string& document = encoded.document;
   if (!ascii || document.size() < kUnlockedCopyBytes) return steal(textToPython(document));
   // Only the allocation needs the interpreter: no other thread can see the
@@ -164,10 +77,7 @@ py::object describeFile(py::handle path) {
     py::gil_scoped_release released;
     description = extract::describeFile(name.bytes);
   }
-  if (description.exitStatus == extract::kReadFailure) {
-    raiseReadError(description.errorNumber, name.name);
-  }
-  return recordsOf(description);
+  return recordsOf(description, name);
 }
 
 }  // namespace
@@ -176,8 +86,7 @@ py::object describeFile(py::handle path) {
 PYBIND11_MODULE(_declsift, module) {
   using namespace declsift::python;
   if (!prepareRecordConversion()) throw py::error_already_set();
-  parseErrorType =
-      py::object(py::module_::import("declsift._errors").attr("ParseError")).release().ptr();
+  setParseErrorType(py::module_::import("declsift._errors").attr("ParseError"));
 
   module.def("describe", &describe, py::arg("source"), py::arg("path") = "<input>",
              "describe(source, path='<input>') -> list[dict]\n\n"
@@ -196,4 +105,5 @@ PYBIND11_MODULE(_declsift, module) {
              "describes it. A read failure raises OSError as open() would, with\n"
              "errno, strerror and filename; a parse failure raises ParseError.\n"
              "Runs without the GIL.");
+  defineBatchIterators(module);
 }

@@ -33,3 +33,12 @@ def cli():
 
 def golden_fixtures():
     return sorted(GOLDEN.glob("*/*.go"))
+
+
+@pytest.fixture(scope="session")
+def batch_program():
+    """declsift-batch: DECLSIFT_BATCH, as CTest sets it, or the debug build's."""
+    program = Path(os.environ.get("DECLSIFT_BATCH", ROOT / "build/debug/tools/declsift-batch/declsift-batch"))
+    if not program.exists():
+        pytest.skip(f"no declsift-batch at {program}; set DECLSIFT_BATCH")
+    return program

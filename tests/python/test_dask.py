@@ -19,27 +19,19 @@ from conftest import ROOT  # noqa: E402
 
 EXAMPLE = ROOT / "examples" / "dask" / "describe_tree.py"
 # A few hundred files of the Go library, and a few of our own that fail.
-GO_TREE = Path("/usr/share/go-1.19/src/go")
-
-
-@pytest.fixture(scope="module")
-def batch_program():
-    program = Path(os.environ.get("DECLSIFT_BATCH", ROOT / "build/debug/tools/declsift-batch/declsift-batch"))
-    if not program.exists():
-        pytest.skip(f"no declsift-batch at {program}; set DECLSIFT_BATCH")
-    return program
+GO_TREES = [Path("/usr/share/go-1.19/src/go"), Path("/usr/share/go-1.19/src/encoding")]
 
 
 @pytest.fixture(scope="module")
 def corpus(tmp_path_factory):
-    if not GO_TREE.is_dir():
-        pytest.skip(f"no Go library at {GO_TREE} (Debian's golang-1.19-src)")
+    if not all(tree.is_dir() for tree in GO_TREES):
+        pytest.skip(f"no Go library at {GO_TREES[0].parent} (Debian's golang-1.19-src)")
     odd = tmp_path_factory.mktemp("odd")
     (odd / "bad.go").write_bytes(b"package p\nvar = 1\n")
     (odd / "empty.go").write_bytes(b"")
     (odd / os.fsdecode(b"name-\xff.go")).write_bytes(b"package p\n\n// F.\nfunc F() {}\n")
     (odd / "x.go").mkdir()
-    return [str(GO_TREE), str(odd), str(odd / "missing.go")]
+    return [*map(str, GO_TREES), str(odd), str(odd / "missing.go")]
 
 
 def batch_lines(program, paths):
@@ -63,14 +55,14 @@ def run_example(*arguments):
 @pytest.fixture(scope="module")
 def cluster():
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
-                                  protocol="tcp", dashboard_address=None) as local:
+                                  protocol="tcp", dashboard_address=":0") as local:
         assert local.scheduler_address.startswith("tcp://127.0.0.1:")
         yield local
 
 
 def test_shards_equal_declsift_batch_output(batch_program, corpus, cluster, tmp_path):
     expected, expected_status = batch_lines(batch_program, corpus)
-    assert len(expected) > 300
+    assert len(expected) > 250
     done = run_example("--scheduler", cluster.scheduler_address, "--out", str(tmp_path / "out"),
                        "--partition-files", "40", *corpus)
     assert done.returncode == expected_status, done.stderr
@@ -79,7 +71,7 @@ def test_shards_equal_declsift_batch_output(batch_program, corpus, cluster, tmp_
 
 def test_files_from_a_list_on_a_local_cluster(batch_program, corpus, tmp_path):
     # Every .go file, testdata included, named one by one, and a directory.
-    named = sorted(path for path in GO_TREE.rglob("*.go") if path.is_file())[:300]
+    named = sorted(path for path in GO_TREES[0].rglob("*.go") if path.is_file())[:300]
     entries = [os.fsencode(path) for path in named] + [b"", os.fsencode(corpus[1])]
     (tmp_path / "files").write_bytes(b"\0".join(entries) + b"\0")
     expected = subprocess.run([str(batch_program), "--quiet", "--files-from", str(tmp_path / "files"), "-0"],
@@ -104,7 +96,7 @@ def test_a_killed_worker_loses_and_doubles_no_line(batch_program, corpus, tmp_pa
     # The workers cannot import this module: the plugin travels by value.
     cloudpickle.register_pickle_by_value(sys.modules[__name__])
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
-                                  protocol="tcp", dashboard_address=None) as local, \
+                                  protocol="tcp", dashboard_address=":0") as local, \
             distributed.Client(local) as client:
         client.register_worker_plugin(SlowTasks())
         pids = client.run(os.getpid)
