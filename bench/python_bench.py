@@ -9,6 +9,8 @@ run:
 2. many files on threads: the Go library's sources, held in memory, are
    described by 1, 2, 4 and 8 threads, each taking every N-th file; wall
    time, the shortest of a few runs, and the speed-up over one thread.
+3. a whole tree on the batch layer's threads: describe_paths and json_lines
+   over the Go library against declsift-batch, with the same -j.
 
 Run it with Debian's interpreter, the package importable (installed, or
 PYTHONPATH=python after `setup.py build_ext --inplace`) and the release
@@ -41,6 +43,7 @@ def arguments():
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--tree", type=Path, default=Path("/usr/share/go-1.19/src"))
     parser.add_argument("--threads", default="1,2,4,8")
+    parser.add_argument("--batch", type=Path, default=ROOT / "build/release/tools/declsift-batch/declsift-batch")
     return parser.parse_args()
 
 
@@ -108,6 +111,18 @@ def threads(options):
                   f"{megabytes / elapsed:6.0f} MB/s  {single / elapsed:.2f} x one thread")
 
 
+def trees(options):
+    print(f"the tree {options.tree} from the page cache; shortest of 3 runs:")
+    for jobs in (1, 8):
+        batch = min(seconds(lambda: subprocess.run([str(options.batch), "--quiet", "-j", str(jobs), str(options.tree)],
+                                                   stdout=subprocess.DEVNULL, check=False)) for _ in range(3))
+        lines = min(seconds(lambda: sum(1 for _ in declsift.json_lines([options.tree], jobs))) for _ in range(3))
+        records = min(seconds(lambda: sum(1 for _ in declsift.describe_paths([options.tree], jobs)))
+                      for _ in range(3))
+        print(f"  -j {jobs}: declsift-batch {batch:.3f} s, json_lines {lines:.3f} s "
+              f"({lines / batch:.2f} x), describe_paths {records:.3f} s ({records / batch:.2f} x)")
+
+
 def main():
     options = arguments()
     if not options.library_time.exists():
@@ -115,6 +130,7 @@ def main():
                  "cmake --build --preset release")
     large_file(options)
     threads(options)
+    trees(options)
 
 
 if __name__ == "__main__":
