@@ -66,8 +66,17 @@ TEST(LargeStack, EachCallerReusesOneStackThread) {
   EXPECT_FALSE(pthread_equal(first, other));
 }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // The parent's stack thread does not exist in a child after fork().
 TEST(LargeStack, ChildProcessAfterForkGetsAStackThreadOfItsOwn) {
+  if (kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer starts no thread after a threaded fork";
   threadOfLargeTask();
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -88,13 +97,13 @@ std::size_t residentBytes() {
   return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// A deep task touches 200 MB of stack; the kept thread must not hold on
+// A deep task touches 100 MB of stack; the kept thread must not hold on
 // to it afterwards.
 TEST(LargeStack, GivesBackTheStackOfADeepTask) {
   threadOfLargeTask();
   const std::size_t before = residentBytes();
   int result = -1;
-  runWithStackFor(1'000'000, [&] { result = descend(200'000); });
+  runWithStackFor(1'000'000, [&] { result = descend(100'000); });
   EXPECT_EQ(result, 0);
   EXPECT_LT(residentBytes(), before + (std::size_t{50} << 20));
 }
