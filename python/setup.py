@@ -27,9 +27,10 @@ def project_version():
 
 
 def sources():
+    """Relative to this directory, as setuptools requires of its paths."""
     binding = sorted((HERE / "src").glob("*.cpp"))
     library = sorted(path for layer in LAYERS for path in (ROOT / layer).glob("*.cpp"))
-    return [str(path) for path in binding + library]
+    return [os.path.relpath(path, HERE) for path in binding + library]
 
 
 class ParallelBuildExt(build_ext):
