@@ -42,6 +42,10 @@ class ParallelBuildExt(build_ext):
         jobs = int(os.environ.get("DECLSIFT_BUILD_JOBS") or len(os.sched_getaffinity(0)))
 
         def compile_in_parallel(files, *args, **kwargs):
+            # The compiler makes each object's directory unless its own
+            # cache says it exists, which threads fill before they make it.
+            for name in self.compiler.object_filenames(files, output_dir=kwargs.get("output_dir", "")):
+                os.makedirs(os.path.dirname(name) or ".", exist_ok=True)
             with ThreadPoolExecutor(max_workers=jobs) as pool:
                 objects = pool.map(lambda file: compile_serially([file], *args, **kwargs), files)
                 return [name for names in objects for name in names]
