@@ -109,6 +109,7 @@ class RunIterator {
 // describe_paths: (path, records) or (path, exception).
 class RecordsIterator : public RunIterator {
  public:
+  static constexpr const char* kClassName = "RecordsIterator";
   using RunIterator::RunIterator;
 
   py::tuple next() {
@@ -125,6 +126,7 @@ class RecordsIterator : public RunIterator {
 // json_lines: (status, line), the line as declsift-batch writes it.
 class LinesIterator : public RunIterator {
  public:
+  static constexpr const char* kClassName = "LinesIterator";
   using RunIterator::RunIterator;
 
   py::tuple next() {
@@ -156,14 +158,25 @@ void defineIterator(py::module_& module, const char* name) {
       .def("close", &Iterator::close, "Stops the run and joins its threads.");
 }
 
+// The iterator class and the function that starts a run of it.
+template <typename Iterator>
+void defineRun(py::module_& module, const char* function, batch::Work work, const char* doc) {
+  defineIterator<Iterator>(module, Iterator::kClassName);
+  module.def(
+      function,
+      [work](py::handle paths, py::object jobs, bool all, bool follow) {
+        return std::make_unique<Iterator>(pathList(paths), runOptions(jobs, all, follow, work));
+      },
+      py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(), py::arg("all") = false,
+      py::arg("follow") = false, doc);
+}
+
 }  // namespace
 
 void defineBatchIterators(py::module_& module) {
   py::class_<WalkIterator>(module, "WalkIterator")
       .def("__iter__", [](py::object self) { return self; })
       .def("__next__", &WalkIterator::next);
-  defineIterator<RecordsIterator>(module, "RecordsIterator");
-  defineIterator<LinesIterator>(module, "LinesIterator");
 
   module.def(
       "walk",
@@ -179,14 +192,8 @@ void defineBatchIterators(py::module_& module) {
       "what the go command skips unless `all`; links to directories are\n"
       "followed only with `follow`. Paths are str as os.fsdecode gives\n"
       "them, so os.fsencode gives back their bytes.");
-  module.def(
-      "describe_paths",
-      [](py::handle paths, py::object jobs, bool all, bool follow) {
-        return std::make_unique<RecordsIterator>(
-            pathList(paths), runOptions(jobs, all, follow, batch::Work::kRecords));
-      },
-      py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(), py::arg("all") = false,
-      py::arg("follow") = false,
+  defineRun<RecordsIterator>(
+      module, "describe_paths", batch::Work::kRecords,
       "describe_paths(paths, jobs=None, *, all=False, follow=False)\n"
       "    -> iterator of (path, records or exception)\n\n"
       "Describes the files of walk(paths) on `jobs` C++ threads (default:\n"
@@ -195,14 +202,8 @@ void defineBatchIterators(py::module_& module) {
       "the OSError, ParseError or MemoryError that describe_file would\n"
       "raise. Waiting releases the GIL; memory holds a bounded window of\n"
       "finished files. close() (or dropping the iterator) stops the run.");
-  module.def(
-      "json_lines",
-      [](py::handle paths, py::object jobs, bool all, bool follow) {
-        return std::make_unique<LinesIterator>(
-            pathList(paths), runOptions(jobs, all, follow, batch::Work::kDocument));
-      },
-      py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(), py::arg("all") = false,
-      py::arg("follow") = false,
+  defineRun<LinesIterator>(
+      module, "json_lines", batch::Work::kDocument,
       "json_lines(paths, jobs=None, *, all=False, follow=False)\n"
       "    -> iterator of (status, line)\n\n"
       "The run of describe_paths, as the lines that declsift-batch prints\n"
