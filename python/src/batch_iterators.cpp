@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,7 @@ class WalkIterator {
     bool found = false;
     {
       py::gil_scoped_release released;
+      std::lock_guard lock(busy_);
       found = walk_.next(item);
     }
     if (!found) throw py::stop_iteration();
@@ -53,6 +55,8 @@ class WalkIterator {
   }
 
  private:
+  // Python threads may share the iterator; only one walks at a time.
+  std::mutex busy_;
   batch::Walk walk_;
 };
 
@@ -72,21 +76,21 @@ class RunIterator {
   ~RunIterator() { close(); }
 
   void close() {
-    if (!run_) return;
     py::gil_scoped_release released;
+    std::lock_guard lock(busy_);
     run_.reset();
   }
 
   // The next outcome; with `line`, its declsift-batch line too, made while
   // the GIL is released. Stops the iteration at the end.
   batch::FileOutcome next(std::string* line) {
-    if (!run_) throw py::stop_iteration();
     batch::FileOutcome outcome;
     for (;;) {
-      batch::OrderedRun::Step step;
+      batch::OrderedRun::Step step = batch::OrderedRun::Step::kEnd;
       {
         py::gil_scoped_release released;
-        step = run_->next(outcome, kSignalCheckInterval);
+        std::lock_guard lock(busy_);
+        if (run_) step = run_->next(outcome, kSignalCheckInterval);
         if (step == batch::OrderedRun::Step::kOutcome && line != nullptr) {
           line->clear();
           batch::appendOutcomeLine(*line, outcome);
@@ -103,6 +107,9 @@ class RunIterator {
   }
 
  private:
+  // Python threads may share the iterator: one takes an outcome at a time,
+  // and close() waits for it.
+  std::mutex busy_;
   std::unique_ptr<batch::OrderedRun> run_;
 };
 

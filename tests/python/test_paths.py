@@ -96,6 +96,37 @@ def test_stopping_a_run_midway(tmp_path):
     thread.join()
 
 
+def test_threads_sharing_one_run_take_each_file_once(tmp_path):
+    for index in range(400):
+        (tmp_path / f"f{index:03d}.go").write_bytes(b"package p\n\n// F.\nfunc F() {}\n")
+    run = declsift.describe_paths([tmp_path], 4)
+    taken = [[] for _ in range(6)]
+
+    def take(mine):
+        for path, _ in run:
+            mine.append(path)
+
+    threads = [threading.Thread(target=take, args=(mine,)) for mine in taken]
+    for thread in threads:
+        thread.start()
+    run.close()  # waits for whichever thread holds the run, then ends it for all
+    for thread in threads:
+        thread.join()
+    everything = sorted(path for mine in taken for path in mine)
+    assert len(everything) == len(set(everything))
+    assert set(everything) <= {str(tmp_path / f"f{index:03d}.go") for index in range(400)}
+    shared = declsift.walk([tmp_path])
+    walked = [[] for _ in range(6)]
+    threads = [threading.Thread(target=lambda mine=mine: mine.extend(path for path, _ in shared))
+               for mine in walked]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert sorted(path for mine in walked for path in mine) == [
+        str(tmp_path / f"f{index:03d}.go") for index in range(400)]
+
+
 @pytest.mark.parametrize("call", [lambda: declsift.walk("a.go"), lambda: declsift.describe_paths(b"a.go"),
                                   lambda: declsift.json_lines(["a.go"], 0)])
 def test_bad_arguments_are_refused(call):
