@@ -17,11 +17,12 @@ writes its shard under a temporary name and renames it into place, so a
 task that Dask runs again, because its worker died, replaces the shard
 whole: no line is lost or doubled. The exit status is declsift-batch's: 0
 when every file was described, 2 when one could not be read, otherwise 3
-when one did not parse.
+when one did not parse (5 above both when memory ran out).
 
 The workers need the declsift package (the same wheel as the client) and
 DIR must be a directory that they can all write, such as a shared file
-system; with --local both hold by themselves.
+system; with --local both hold by themselves. Shards that an earlier run
+left in DIR are removed first.
 """
 
 import argparse
@@ -32,7 +33,10 @@ from pathlib import Path
 
 import declsift
 
-STATUS_ORDER = (2, 3)  # the exit status that a failure of each kind gives, by precedence
+# A run exits with the first of these statuses that any file had, as
+# declsift-batch does: out of memory, then a read failure, then a parse
+# failure.
+STATUS_PRECEDENCE = (5, 2, 3)
 
 
 def arguments(argv):
@@ -82,8 +86,6 @@ def shard_name(index):
 def describe_partition(index, paths, out, walk_all, follow):
     """Runs on a worker: writes the partition's shard, returns the count of
     lines of each status."""
-    import declsift
-
     counts = {}
     final = Path(out) / shard_name(index)
     temporary = final.with_name(f".{final.name}.{uuid.uuid4().hex}.tmp")
@@ -103,7 +105,7 @@ def describe_partition(index, paths, out, walk_all, follow):
 
 
 def exit_status(counts):
-    for status in STATUS_ORDER:
+    for status in STATUS_PRECEDENCE:
         if counts.get(status):
             return status
     return 0
@@ -112,6 +114,9 @@ def exit_status(counts):
 def run(client, options):
     files = listed_files(options)
     options.out.mkdir(parents=True, exist_ok=True)
+    # Shards of an earlier run would join this run's.
+    for earlier in options.out.glob("part-*.jsonl"):
+        earlier.unlink()
     out = str(options.out.resolve())
     work = partitions(files, options.partition_files)
     count = len(work)
@@ -122,12 +127,12 @@ def run(client, options):
                          key=[f"describe-partition-{run_id}-{index}" for index in range(count)])
     counts = {}
     for partition_counts in client.gather(futures):
-        for status, count in partition_counts.items():
-            counts[status] = counts.get(status, 0) + count
+        for status, number in partition_counts.items():
+            counts[status] = counts.get(status, 0) + number
     # Shards of runs that a dead worker left half written.
     for leftover in options.out.glob(".part-*.tmp"):
         leftover.unlink()
-    failures = sum(count for status, count in counts.items() if status != 0)
+    failures = sum(number for status, number in counts.items() if status != 0)
     print(f"{len(files)} files in {count} shards under {options.out}: {failures} failures",
           file=sys.stderr)
     return exit_status(counts)
