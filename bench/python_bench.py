@@ -16,7 +16,7 @@ Run it with Debian's interpreter, the package importable (installed, or
 PYTHONPATH=python after `setup.py build_ext --inplace`) and the release
 build made:
 
-    /usr/bin/python3 bench/python_bench.py
+    /tmp/venv/bin/python bench/python_bench.py
 """
 
 import argparse
