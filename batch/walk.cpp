@@ -179,6 +179,8 @@ bool Walk::next(WalkItem& item) {
   }
 }
 
+bool Walk::willAskForPath() const { return state_->stack.empty(); }
+
 PathSource pathsFrom(std::vector<std::string> paths) {
   return [paths = std::move(paths), index = std::size_t{0}](std::string& path) mutable {
     if (index == paths.size()) return false;
