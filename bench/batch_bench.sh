@@ -6,7 +6,9 @@
 #   cores; the parallel efficiency of -j N is the unpinned -j 1's time over
 #   N times -j N's;
 # - one declsift process per file, pinned to one core;
-# - find ... -print0 | xargs -0 -n1 -P$(nproc) declsift.
+# - find ... -print0 | xargs -0 -n1 -P$(nproc) declsift;
+# - the machine's own ceiling for 8 threads: 8 declsift-batch -j 1
+#   processes at once, each on every 8th file, which share nothing.
 # On a generated tree of SMALL_FILES (default 200,000) tiny files: the walk
 # alone (--list) against find -name '*.go', and a whole run. Peak memory
 # of the runs on all cores, from GNU time. Each figure is the best of RUNS
@@ -51,6 +53,13 @@ peak_mb() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
+for part in 0 1 2 3 4 5 6 7; do
+  tr '\0' '\n' <"$work/list" | awk -v part="$part" 'NR % 8 == part' >"$work/part$part"
+done
+eight_processes() {
+  for part in 0 1 2 3 4 5 6 7; do "$batch" -j 1 --files-from "$work/part$part" >/dev/null & done
+  wait
+}
 per_file() { taskset -c "$core" xargs -0 -n1 "$tool" <"$work/list"; }
 find_xargs() { find "$go_src" -name '*.go' -type f -print0 | xargs -0 -n1 -P"$cores" "$tool"; }
 
@@ -60,6 +69,7 @@ j1=$(best "$batch" --all -j 1 "$go_src")
 declare -A wall
 for jobs in 2 4 8 "$cores"; do wall[$jobs]=$(best "$batch" --all -j "$jobs" "$go_src"); done
 all=$(best "$batch" --all "$go_src")
+eight=$(best eight_processes)
 ppf=$(best per_file)
 fx=$(best find_xargs)
 printf 'declsift-batch -j 1 (one core): %s s\n' "$j1_pinned"
@@ -69,6 +79,8 @@ for jobs in 2 4 8 "$cores"; do
     "$(awk -v a="$j1" -v b="${wall[$jobs]}" -v n="$jobs" 'BEGIN { print 100 * a / (n * b) }')"
 done
 printf 'declsift-batch, default jobs: %s s\n' "$all"
+printf '8 processes -j 1 on an eighth each: %s s (efficiency %.0f %%)\n' "$eight" \
+  "$(awk -v a="$j1" -v b="$eight" 'BEGIN { print 100 * a / (8 * b) }')"
 printf 'one declsift process per file, one core: %s s\n' "$ppf"
 printf 'find | xargs -0 -n1 -P%s declsift: %s s\n' "$cores" "$fx"
 printf 'ratio -j 1 (one core) / one process per file: %s\n' "$(ratio "$j1_pinned" "$ppf")"
