@@ -1,5 +1,7 @@
 #include "extract/describe.h"
 
+#include <new>
+
 #include "extract/decl_walk.h"
 #include "extract/doc_comment.h"
 #include "source/read_file.h"
@@ -31,10 +33,27 @@ Outcome describe(std::string_view source, const std::string& path, Finish finish
   return outcome;
 }
 
+// describe, with running out of memory as an outcome. By the time the
+// exception arrives here, whatever the parse and the walk held has been
+// given back, so the failure text has room to be built.
+template <typename Outcome, typename Finish>
+Outcome describeOrReportOutOfMemory(std::string_view source, const std::string& path,
+                                    Finish finish) {
+  try {
+    return describe<Outcome>(source, path, finish);
+  } catch (const std::bad_alloc&) {
+    Outcome outcome;
+    outcome.exitStatus = kOutOfMemory;
+    outcome.failed = true;
+    outcome.failureText.append(kOutOfMemoryTextBefore).append(path).append(kOutOfMemoryTextAfter);
+    return outcome;
+  }
+}
+
 }  // namespace
 
 Description describeSource(std::string_view source, const std::string& path) {
-  return describe<Description>(
+  return describeOrReportOutOfMemory<Description>(
       source, path,
       [](Description& description, DocumentationIndex& documentation,
          const source::PositionTable& table, std::vector<GoDecl>& leading,
@@ -45,7 +64,7 @@ Description describeSource(std::string_view source, const std::string& path) {
 }
 
 EncodedDescription encodeSource(std::string_view source, const std::string& path) {
-  return describe<EncodedDescription>(
+  return describeOrReportOutOfMemory<EncodedDescription>(
       source, path,
       [](EncodedDescription& encoded, DocumentationIndex& documentation,
          const source::PositionTable& table, std::vector<GoDecl>& leading,

@@ -25,9 +25,15 @@ enum ExitStatus : int {
   kOutOfMemory = 5,
 };
 
-// The outcome of describing one file: the records, or the parse failure.
+// kOutOfMemory's failure text is these two pieces around the path. A
+// program that cannot even build the text writes the pieces one by one.
+inline constexpr std::string_view kOutOfMemoryTextBefore = "describe ";
+inline constexpr std::string_view kOutOfMemoryTextAfter = ": cannot allocate memory";
+
+// The outcome of describing one file: the records, or the failure.
 struct Description {
-  // kSuccess when the file parsed, kParseFailure when it did not.
+  // kSuccess when the file parsed, kParseFailure when it did not,
+  // kOutOfMemory when memory ran out on the way.
   int exitStatus = kSuccess;
   bool failed = false;
   // The error list text, without "ERR: ": the first error in position order
@@ -44,7 +50,10 @@ struct Description {
 // Parses `source` as a Go file named `path` (the name used in error
 // positions and as the base of relative line directive names) and
 // describes its top-level declarations. Thread-compatible: calls on
-// different threads share nothing.
+// different threads share nothing. When memory runs out (the heap, or the
+// stack for deep nesting), everything the call held is released before it
+// returns kOutOfMemory; it throws std::bad_alloc only when not even the
+// failure text can be built.
 Description describeSource(std::string_view source, const std::string& path);
 
 // The same outcome as the output document: on success `document` is
@@ -62,8 +71,9 @@ struct EncodedDescription {
 EncodedDescription encodeSource(std::string_view source, const std::string& path);
 
 // Reads the file at `path` whole and encodes it. A file that cannot be read
-// fails with kReadFailure and "open PATH: REASON" or "read PATH: REASON".
-// This is the one read path of every program.
+// fails with kReadFailure and "open PATH: REASON" or "read PATH: REASON",
+// also when memory runs out while reading. This is the one read path of
+// every program.
 EncodedDescription encodeFile(const std::string& path);
 
 // The same read, described as describeSource does.

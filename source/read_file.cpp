@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,12 @@ FileContents failure(const char* operation, const std::string& path, int number)
   result.failure = operationFailure(operation, path, number);
   result.errorNumber = number;
   return result;
+}
+
+// Not zeroed (see FileContents). Null when memory runs out, which is a read
+// failure like any other.
+std::unique_ptr<char[]> uninitializedBuffer(std::size_t size) {
+  return std::unique_ptr<char[]>(new (std::nothrow) char[size]);
 }
 
 class FileDescriptor {
@@ -49,11 +56,17 @@ FileContents readWholeFile(const std::string& path) {
   }
 
   FileContents result;
-  result.buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  result.buffer = uninitializedBuffer(capacity);
+  if (!result.buffer) return failure("read", path, ENOMEM);
   std::size_t used = 0;
   for (;;) {
     if (used == capacity) {
-      auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+      auto larger = uninitializedBuffer(capacity * 2);
+      if (!larger) {
+        // What was read goes first, so that the failure text has room.
+        result.buffer.reset();
+        return failure("read", path, ENOMEM);
+      }
       std::copy(result.buffer.get(), result.buffer.get() + used, larger.get());
       result.buffer = std::move(larger);
       capacity *= 2;

@@ -8,7 +8,8 @@
 namespace declsift::source {
 
 // The whole contents of a file, or the failure text "open PATH: REASON" /
-// "read PATH: REASON".
+// "read PATH: REASON"; a file for which memory runs out fails as
+// "read PATH: cannot allocate memory" (ENOMEM).
 struct FileContents {
   bool ok = false;
   // The buffer is not zeroed before the file is read into it: for a large

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -44,6 +45,8 @@ constexpr std::size_t kStackBytesPerInputByte = 4096;
 #endif
 // Kept free below the parser for the sink and the C library.
 constexpr std::size_t kStackReserve = std::size_t{512} << 10;
+// Taken for a stack whose size cannot be told: an ordinary thread's.
+constexpr std::size_t kAssumedStackBytes = std::size_t{8} << 20;
 
 // Stack bytes left below the caller's frame; 0 when unknown.
 std::size_t stackLeft() {
@@ -88,10 +91,21 @@ void* runJob(void* argument) {
   return nullptr;
 }
 
-// Starts the job on a thread with the largest stack, up to kStackBytes,
-// that the system grants.
+// The stack's reservation counts against an address-space limit just as
+// the heap does, and the heap is what a large file needs: several bytes per
+// input byte. So under a limit the stack asks for an eighth of it at most,
+// and a higher limit never leaves the heap less room. A stack that turns
+// out too small ends the parse at stackFloor.
+std::size_t largestStackBytes() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kStackBytes;
+  return std::min(kStackBytes, static_cast<std::size_t>(limit.rlim_cur / 8));
+}
+
+// Starts the job on a thread with the largest stack, up to
+// largestStackBytes, that the system grants.
 bool startThread(pthread_t& thread, Job& job) {
-  for (std::size_t bytes = kStackBytes; bytes >= kSmallestStackBytes; bytes /= 2) {
+  for (std::size_t bytes = largestStackBytes(); bytes >= kSmallestStackBytes; bytes /= 2) {
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return false;
     bool started = pthread_attr_setstacksize(&attributes, bytes) == 0 &&
@@ -103,6 +117,13 @@ bool startThread(pthread_t& thread, Job& job) {
 }
 
 }  // namespace
+
+std::uintptr_t stackFloor() {
+  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  std::size_t left = stackLeft();
+  if (left == 0) left = kAssumedStackBytes;
+  return here - (left > kStackReserve ? left - kStackReserve : 0);
+}
 
 void runWithStackFor(std::size_t inputBytes, const std::function<void()>& task) {
   if (fitsOnThisStack(inputBytes)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace declsift::syntax {
@@ -13,7 +14,14 @@ namespace declsift::syntax {
 // thread costs about as much as parsing a small file, which is what most
 // files are. An exception that leaves `task` is rethrown in the calling
 // thread. When no such thread can be made, `task` runs in the calling
-// thread.
+// thread, whose stack may then be too small for the deepest input: see
+// stackFloor.
 void runWithStackFor(std::size_t inputBytes, const std::function<void()>& task);
+
+// The lowest address that the calling thread's stack may reach with room
+// to spare for the C library and for reporting a failure. A parse whose
+// stack comes down to it ends with std::bad_alloc rather than overflowing:
+// its stack is as short of memory as a full heap.
+std::uintptr_t stackFloor();
 
 }  // namespace declsift::syntax

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "syntax/arena.h"
 #include "syntax/ast.h"
 #include "syntax/error_list.h"
+#include "syntax/large_stack.h"
 #include "syntax/parser.h"
 #include "syntax/scanner.h"
 #include "syntax/token.h"
@@ -145,9 +147,14 @@ class Parser {
    private:
     Parser& parser_;
   };
-  // Entered on every level of every expression, so the check is inline.
+  // Entered on every level of every expression, so the checks are inline.
+  // Every recursion of the parser passes here, so this is also where a
+  // stack too small for the input (no large one could be had) is caught.
   void enterNesting() {
     if (++nestingLevel_ > kMaxNestingLevel) nestedTooDeep();
+    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < stackFloor_) {
+      throw std::bad_alloc();
+    }
   }
   void nestedTooDeep();
   static constexpr int kMaxNestingLevel = 100'000;
@@ -314,6 +321,8 @@ class Parser {
   bool inRhs_ = false;
 
   int nestingLevel_ = 0;
+  // The parse runs on the thread that constructs the parser.
+  std::uintptr_t stackFloor_ = stackFloor();
   // Scopes are counted as Go's identifier resolution opens them, from the
   // package scope at 1; the first one opened too deep is remembered and
   // reported once the declarations are parsed.

@@ -29,7 +29,8 @@
 // outcomes in walk order (batch::OrderedRun), as documents or records;
 // batch::appendOutcomeLine writes declsift-batch's line for one.
 //
-// With CMake: find_package(declsift) and link declsift::declsift.
+// With CMake: find_package(declsift) and link declsift::declsift; without
+// it: pkg-config --cflags --libs declsift.
 
 #include "batch/json_lines.h"
 #include "batch/ordered_run.h"
