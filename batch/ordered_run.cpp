@@ -30,6 +30,8 @@ constexpr std::size_t kWorkerGroupSize = 8;
 // Workers get a stack on which the parser runs in place for all but the
 // largest files, instead of starting a thread with a large stack per file.
 constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 20;
+// The walk's thread also runs the caller's path source.
+constexpr std::size_t kWalkStackBytes = std::size_t{8} << 20;
 
 template <typename Described>
 void takeFailure(FileOutcome& outcome, Described& described) {
@@ -102,7 +104,7 @@ unsigned defaultJobs() {
   return hardware > 0 ? hardware : 1;
 }
 
-// Every member below the mutex is guarded by it. Sequence numbers count the
+// Every member from the mutex to `failure` is guarded by it. Sequence numbers count the
 // walk's items from 0: the walk has found `found` of them, the workers have
 // taken `taken`, and next() has handed out `delivered`.
 struct OrderedRun::Shared {
@@ -122,6 +124,10 @@ struct OrderedRun::Shared {
   bool walkEnded = false;
   bool cancelled = false;
   std::exception_ptr failure;
+
+  // Outcomes taken from the slots, not yet handed out: only the caller of
+  // next() uses them, without the lock.
+  std::deque<FileOutcome> ready;
 
   // Last: the threads start once everything above exists, and are joined
   // first on destruction.
@@ -224,9 +230,6 @@ struct OrderedRun::Shared {
     workerMayGo.notify_all();
   }
 
-  // Outcomes taken from the slots, not yet handed out; only next() uses it.
-  std::deque<FileOutcome> ready;
-
   bool handOut(FileOutcome& outcome) {
     if (ready.empty()) return false;
     outcome = std::move(ready.front());
@@ -244,7 +247,7 @@ OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make
   Shared& shared = *shared_;
   try {
     shared.threads.push_back(std::make_unique<LargeStackThread>(
-        std::size_t{1} << 20, [&shared] { shared.walkLoop(); }));
+        kWalkStackBytes, [&shared] { shared.walkLoop(); }));
     for (unsigned job = 0; job < options.jobs; ++job) {
       shared.threads.push_back(std::make_unique<LargeStackThread>(
           kWorkerStackBytes, [&shared] { shared.workLoop(); }));
