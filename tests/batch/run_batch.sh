@@ -140,6 +140,11 @@ for i in $(seq 1 3000); do printf 'package p\n\nfunc F() {}\n' >"many/f$i.go"; d
 first=$(timeout 60 "$tool" many 2>"$work/err" | head -1)
 [ "$first" == '{"path":"many/f1.go","status":0,"records":'$f_records'}' ] && [ ! -s "$work/err" ] &&
   pass || fail "| head -1: '$first', stderr: $(cat "$work/err")"
+# With SIGPIPE ignored the closed pipe is a failed write: status 4, quietly.
+status=$( (trap '' PIPE; timeout 60 "$tool" many 2>"$work/err"; echo $? >"$work/status") | head -1 >/dev/null
+  cat "$work/status")
+[ "$status" -eq 4 ] && [ ! -s "$work/err" ] && pass ||
+  fail "| head -1 with SIGPIPE ignored: status $status, stderr: $(cat "$work/err")"
 timeout 60 "$tool" many >/dev/full 2>"$work/err"
 status=$?
 [ "$status" -eq 4 ] && [ "$(cat "$work/err")" == "declsift-batch: write standard output: no space left on device" ] &&
