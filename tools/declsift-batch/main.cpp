@@ -2,10 +2,12 @@
 // and prints one JSON line per file, in walk order. See declsift-batch(1).
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "batch/json_lines.h"
 #include "batch/ordered_run.h"
@@ -18,7 +20,6 @@
 namespace {
 
 using namespace declsift;
-using extract::ExitStatus;
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
@@ -29,7 +30,7 @@ void complain(const std::string& text) {
 
 // Which status the run exits with when its files' statuses differ: a write
 // failure above all, then running out of memory, then a read failure, then
-// a parse failure.
+// a parse failure, with which any other failing status ranks.
 int rank(int status) {
   switch (status) {
     case extract::kSuccess: return 0;
@@ -58,8 +59,10 @@ void eraseOnInterrupt() {
   std::signal(SIGINT, stopOnInterrupt);
 }
 
-// A failed write to standard output: one line, unless the reader has gone.
+// A failed write to standard output: one line, unless the reader has gone;
+// a progress line goes first.
 int writeFailure(int number) {
+  tools::Progress::eraseNow();
   if (number != EPIPE) complain(source::operationFailure("write", "standard output", number));
   return extract::kWriteFailure;
 }

@@ -12,8 +12,10 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 // Carriage return, then erase to the end of the line.
 constexpr char kErase[] = "\r\x1b[K";
 
-// Whether a progress line stands on the terminal now.
+// Whether a progress line stands on the terminal now. Lock-free, so that
+// the signal handler may use it.
 std::atomic<bool> lineDrawn{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
@@ -62,7 +64,7 @@ void Progress::finish(const Tally& tally) {
 }
 
 void Progress::eraseNow() {
-  if (lineDrawn) writeAll(kErase, sizeof kErase - 1);
+  if (lineDrawn.exchange(false)) writeAll(kErase, sizeof kErase - 1);
 }
 
 void Progress::write(const std::string& text) { writeAll(text.data(), text.size()); }
