@@ -46,24 +46,19 @@ constexpr std::string_view kTail = "}\n";
 void appendBase64(std::string& out, std::string_view bytes) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::size_t index = 0;
-  for (; index + 3 <= bytes.size(); index += 3) {
-    const auto group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[index])) << 16 |
-                       static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[index + 1])) << 8 |
-                       static_cast<unsigned char>(bytes[index + 2]);
+  auto byte = [&](std::size_t index) -> std::uint32_t {
+    return index < bytes.size() ? static_cast<unsigned char>(bytes[index]) : 0;
+  };
+  // Each group of three bytes (the last one padded with zeros) gives four
+  // characters; "=" stands for those made of padding alone.
+  for (std::size_t index = 0; index < bytes.size(); index += 3) {
+    const std::uint32_t group = byte(index) << 16 | byte(index + 1) << 8 | byte(index + 2);
+    const std::size_t left = bytes.size() - index;
     out += kAlphabet[group >> 18];
     out += kAlphabet[(group >> 12) & 63];
-    out += kAlphabet[(group >> 6) & 63];
-    out += kAlphabet[group & 63];
+    out += left > 1 ? kAlphabet[(group >> 6) & 63] : '=';
+    out += left > 2 ? kAlphabet[group & 63] : '=';
   }
-  const std::size_t left = bytes.size() - index;
-  if (left == 0) return;
-  std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[index])) << 16;
-  if (left == 2) group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[index + 1])) << 8;
-  out += kAlphabet[group >> 18];
-  out += kAlphabet[(group >> 12) & 63];
-  out += left == 2 ? kAlphabet[(group >> 6) & 63] : '=';
-  out += '=';
 }
 
 void appendOutcomeLine(std::string& out, const FileOutcome& outcome) {

@@ -62,9 +62,9 @@ unsigned defaultJobs();
 // `window` outcomes (those in the window and those taken from it but not
 // yet handed out) and a bounded list of found paths, whatever the number
 // of files. The threads hand the files over in small groups, so that tiny
-// files do not cost a wake-up each. Destroying the run stops it: the walk stops at once (after a call
-// of the path source in progress returns), each worker after the file in
-// hand, and the threads are joined.
+// files do not cost a wake-up each. Destroying the run stops it: the walk
+// stops at once (after a call of the path source in progress returns),
+// each worker after the file in hand, and the threads are joined.
 class OrderedRun {
  public:
   OrderedRun(PathSource paths, RunOptions options);

@@ -91,7 +91,8 @@ int listFiles(batch::PathSource paths, const tools::BatchOptions& options) {
       status = worse(status, extract::kReadFailure);
       continue;
     }
-    if (!output.add(item.path) || !output.add(terminator)) return writeFailure(output.errorNumber());
+    if (!output.add(item.path) || !output.add(terminator))
+      return writeFailure(output.errorNumber());
   }
   if (!output.flush()) return writeFailure(output.errorNumber());
   return status;
@@ -163,7 +164,8 @@ int main(int argc, char** argv) {
     }
   }
   batch::PathSource paths = pathSource(options, list.get());
-  int status = options.list ? listFiles(std::move(paths), options) : describeFiles(std::move(paths), options);
+  int status = options.list ? listFiles(std::move(paths), options)
+                            : describeFiles(std::move(paths), options);
   if (list && !list->failure().empty()) {
     complain(list->failure());
     status = worse(status, extract::kReadFailure);

@@ -9,7 +9,18 @@ namespace {
 // More threads than this would only cost memory.
 constexpr unsigned kMostJobs = 1024;
 
-enum class Option { kJobs, kFilesFrom, kNull, kAll, kFollow, kList, kProgress, kQuiet, kHelp, kVersion };
+enum class Option {
+  kJobs,
+  kFilesFrom,
+  kNull,
+  kAll,
+  kFollow,
+  kList,
+  kProgress,
+  kQuiet,
+  kHelp,
+  kVersion
+};
 
 struct OptionName {
   std::string_view name;
@@ -38,7 +49,8 @@ std::optional<unsigned> parseJobs(std::string_view text) {
 }
 
 // Applies one option; the usage error's text, or empty.
-std::string apply(BatchOptions& options, Option option, std::string_view name, std::string_view value) {
+std::string apply(BatchOptions& options, Option option, std::string_view name,
+                  std::string_view value) {
   switch (option) {
     case Option::kJobs:
       if (auto jobs = parseJobs(value)) {

@@ -41,8 +41,9 @@ void Progress::update(const Tally& tally) {
   lastDrawn_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
   char line[160];
-  std::snprintf(line, sizeof line, "%sdeclsift-batch: %llu/%llu%s files, %.1f MB, %.1f MB/s, %llu failed",
-                kErase, static_cast<unsigned long long>(tally.done),
+  std::snprintf(line, sizeof line,
+                "%sdeclsift-batch: %llu/%llu%s files, %.1f MB, %.1f MB/s, %llu failed", kErase,
+                static_cast<unsigned long long>(tally.done),
                 static_cast<unsigned long long>(tally.found), tally.walkEnded ? "" : "+",
                 megabytes(tally.bytes), seconds > 0 ? megabytes(tally.bytes) / seconds : 0.0,
                 static_cast<unsigned long long>(tally.failures));
@@ -52,13 +53,15 @@ void Progress::update(const Tally& tally) {
 
 void Progress::finish(const Tally& tally) {
   if (!shown_) return;
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   char line[200];
-  std::snprintf(line, sizeof line,
-                "%sdeclsift-batch: %llu files, %.1f MB in %.2f s (%.1f MB/s), %llu failed, %u jobs\n",
-                lineDrawn ? kErase : "", static_cast<unsigned long long>(tally.done),
-                megabytes(tally.bytes), seconds, seconds > 0 ? megabytes(tally.bytes) / seconds : 0.0,
-                static_cast<unsigned long long>(tally.failures), jobs_);
+  std::snprintf(
+      line, sizeof line,
+      "%sdeclsift-batch: %llu files, %.1f MB in %.2f s (%.1f MB/s), %llu failed, %u jobs\n",
+      lineDrawn ? kErase : "", static_cast<unsigned long long>(tally.done), megabytes(tally.bytes),
+      seconds, seconds > 0 ? megabytes(tally.bytes) / seconds : 0.0,
+      static_cast<unsigned long long>(tally.failures), jobs_);
   write(line);
   lineDrawn = false;
 }
