@@ -1,9 +1,6 @@
 #include "batch/json_lines.h"
 
-#include <cerrno>
-#include <sys/uio.h>
-#include <unistd.h>
-
+#include "batch/write_whole.h"
 #include "extract/json_writer.h"
 #include "extract/utf8.h"
 
@@ -98,35 +95,9 @@ bool LineOutput::flush() {
   return written;
 }
 
-// Writes the pieces whole; a short write continues where it stopped.
 bool LineOutput::writeAll(std::string_view first, std::string_view second, std::string_view third) {
-  iovec pieces[3] = {{const_cast<char*>(first.data()), first.size()},
-                     {const_cast<char*>(second.data()), second.size()},
-                     {const_cast<char*>(third.data()), third.size()}};
-  iovec* next = pieces;
-  int remaining = 3;
-  auto skipWritten = [&](std::size_t written) {
-    while (remaining > 0 && written >= next->iov_len) {
-      written -= next->iov_len;
-      ++next;
-      --remaining;
-    }
-    if (remaining > 0) {
-      next->iov_base = static_cast<char*>(next->iov_base) + written;
-      next->iov_len -= written;
-    }
-  };
-  skipWritten(0);
-  while (remaining > 0) {
-    const ssize_t count = ::writev(fd_, next, remaining);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      errorNumber_ = count < 0 ? errno : EIO;
-      return false;
-    }
-    skipWritten(static_cast<std::size_t>(count));
-  }
-  return true;
+  errorNumber_ = writeWhole(fd_, {first, second, third});
+  return errorNumber_ == 0;
 }
 
 }  // namespace declsift::batch

@@ -11,6 +11,7 @@
 
 #include "batch/json_lines.h"
 #include "batch/ordered_run.h"
+#include "batch/write_whole.h"
 #include "extract/describe.h"
 #include "options.h"
 #include "path_list.h"
@@ -24,8 +25,7 @@ using namespace declsift;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 void complain(const std::string& text) {
-  const std::string line = "declsift-batch: " + text + "\n";
-  (void)!::write(STDERR_FILENO, line.data(), line.size());
+  batch::writeWhole(STDERR_FILENO, {"declsift-batch: ", text, "\n"});
 }
 
 // Which status the run exits with when its files' statuses differ: a write

@@ -1,9 +1,11 @@
 #include "progress.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
+#include <string_view>
 #include <unistd.h>
+
+#include "batch/write_whole.h"
 
 namespace declsift::tools {
 namespace {
@@ -18,16 +20,6 @@ std::atomic<bool> lineDrawn{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
-
-void writeAll(const char* text, std::size_t size) {
-  while (size > 0) {
-    const ssize_t count = ::write(STDERR_FILENO, text, size);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;
-    text += count;
-    size -= static_cast<std::size_t>(count);
-  }
-}
 
 }  // namespace
 
@@ -67,9 +59,9 @@ void Progress::finish(const Tally& tally) {
 }
 
 void Progress::eraseNow() {
-  if (lineDrawn.exchange(false)) writeAll(kErase, sizeof kErase - 1);
+  if (lineDrawn.exchange(false)) batch::writeWhole(STDERR_FILENO, {std::string_view(kErase)});
 }
 
-void Progress::write(const std::string& text) { writeAll(text.data(), text.size()); }
+void Progress::write(const std::string& text) { batch::writeWhole(STDERR_FILENO, {text}); }
 
 }  // namespace declsift::tools
