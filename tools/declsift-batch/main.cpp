@@ -2,13 +2,16 @@
 // and prints one JSON line per file, in walk order. See declsift-batch(1).
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "batch/json_lines.h"
 #include "batch/ordered_run.h"
+#include "batch/write_whole.h"
 #include "extract/describe.h"
 #include "options.h"
 #include "path_list.h"
@@ -18,18 +21,16 @@
 namespace {
 
 using namespace declsift;
-using extract::ExitStatus;
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 void complain(const std::string& text) {
-  const std::string line = "declsift-batch: " + text + "\n";
-  (void)!::write(STDERR_FILENO, line.data(), line.size());
+  batch::writeWhole(STDERR_FILENO, {"declsift-batch: ", text, "\n"});
 }
 
 // Which status the run exits with when its files' statuses differ: a write
 // failure above all, then running out of memory, then a read failure, then
-// a parse failure.
+// a parse failure, with which any other failing status ranks.
 int rank(int status) {
   switch (status) {
     case extract::kSuccess: return 0;
@@ -58,8 +59,10 @@ void eraseOnInterrupt() {
   std::signal(SIGINT, stopOnInterrupt);
 }
 
-// A failed write to standard output: one line, unless the reader has gone.
+// A failed write to standard output: one line, unless the reader has gone;
+// a progress line goes first.
 int writeFailure(int number) {
+  tools::Progress::eraseNow();
   if (number != EPIPE) complain(source::operationFailure("write", "standard output", number));
   return extract::kWriteFailure;
 }
@@ -88,7 +91,8 @@ int listFiles(batch::PathSource paths, const tools::BatchOptions& options) {
       status = worse(status, extract::kReadFailure);
       continue;
     }
-    if (!output.add(item.path) || !output.add(terminator)) return writeFailure(output.errorNumber());
+    if (!output.add(item.path) || !output.add(terminator))
+      return writeFailure(output.errorNumber());
   }
   if (!output.flush()) return writeFailure(output.errorNumber());
   return status;
@@ -160,7 +164,8 @@ int main(int argc, char** argv) {
     }
   }
   batch::PathSource paths = pathSource(options, list.get());
-  int status = options.list ? listFiles(std::move(paths), options) : describeFiles(std::move(paths), options);
+  int status = options.list ? listFiles(std::move(paths), options)
+                            : describeFiles(std::move(paths), options);
   if (list && !list->failure().empty()) {
     complain(list->failure());
     status = worse(status, extract::kReadFailure);
