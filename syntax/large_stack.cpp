@@ -30,8 +30,10 @@ constexpr std::size_t kStackBytes = std::size_t{8} << 30;
 #else
 constexpr std::size_t kStackBytes = std::size_t{1} << 30;
 #endif
-// Below this there is no point in a thread of its own.
-constexpr std::size_t kSmallestStackBytes = std::size_t{64} << 20;
+// A thread's stack is reserved whole when the thread is made, so even a
+// small one is certain where the calling thread's might not be (see
+// stackLeft).
+constexpr std::size_t kSmallestStackBytes = std::size_t{1} << 20;
 
 // Stack the parser may use per input byte. The deepest shapes (nested
 // parentheses, function literals, blocks) measure under 250 bytes per byte
@@ -45,15 +47,24 @@ constexpr std::size_t kStackBytesPerInputByte = 4096;
 #endif
 // Kept free below the parser for the sink and the C library.
 constexpr std::size_t kStackReserve = std::size_t{512} << 10;
-// Taken for a stack whose size cannot be told: an ordinary thread's.
-constexpr std::size_t kAssumedStackBytes = std::size_t{8} << 20;
 
-// Stack bytes left below the caller's frame; 0 when unknown.
+// The address-space limit in bytes; the largest size_t when there is none.
+std::size_t addressSpaceLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+// Stack bytes certainly left below the caller's frame; 0 when unknown.
 std::size_t stackLeft() {
   char marker;
   auto here = reinterpret_cast<std::uintptr_t>(&marker);
   if (::gettid() == ::getpid()) {
-    // The main thread's stack grows up to its resource limit.
+    // The main thread's stack grows on demand up to its resource limit.
+    // Under an address-space limit every page it grows by competes with the
+    // heap, and a page that cannot be had is a crash, not an error: there
+    // none of that growth is counted on.
+    if (addressSpaceLimit() != SIZE_MAX) return 0;
     rlimit limit{};
     if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
     auto top = reinterpret_cast<std::uintptr_t>(__libc_stack_end);
@@ -97,9 +108,7 @@ void* runJob(void* argument) {
 // and a higher limit never leaves the heap less room. A stack that turns
 // out too small ends the parse at stackFloor.
 std::size_t largestStackBytes() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kStackBytes;
-  return std::min(kStackBytes, static_cast<std::size_t>(limit.rlim_cur / 8));
+  return std::clamp(addressSpaceLimit() / 8, kSmallestStackBytes, kStackBytes);
 }
 
 // Starts the job on a thread with the largest stack, up to
@@ -121,7 +130,6 @@ bool startThread(pthread_t& thread, Job& job) {
 std::uintptr_t stackFloor() {
   auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   std::size_t left = stackLeft();
-  if (left == 0) left = kAssumedStackBytes;
   return here - (left > kStackReserve ? left - kStackReserve : 0);
 }
 

@@ -13,9 +13,10 @@ namespace declsift::syntax {
 // large reserved stack (only what is used gets committed). Starting that
 // thread costs about as much as parsing a small file, which is what most
 // files are. An exception that leaves `task` is rethrown in the calling
-// thread. When no such thread can be made, `task` runs in the calling
-// thread, whose stack may then be too small for the deepest input: see
-// stackFloor.
+// thread. Under an address-space limit the thread's stack takes at most an
+// eighth of the limit, and the main thread's stack counts as having no
+// room. When no such thread can be made, `task` runs in the calling thread,
+// whose stack may then be too small for the deepest input: see stackFloor.
 void runWithStackFor(std::size_t inputBytes, const std::function<void()>& task);
 
 // The lowest address that the calling thread's stack may reach with room
