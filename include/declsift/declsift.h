@@ -24,7 +24,8 @@
 // source in failure texts and anchors relative //line directive names. Calls
 // share no state, so separate threads may describe sources at the same time.
 //
-// With CMake: find_package(declsift) and link declsift::declsift.
+// With CMake: find_package(declsift) and link declsift::declsift; without
+// it: pkg-config --cflags --libs declsift.
 
 #include "extract/describe.h"
 #include "extract/go_decl.h"

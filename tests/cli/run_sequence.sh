@@ -51,6 +51,17 @@ check_status() {
     echo "FAIL $name: status $status, expected $want"
   fi
 }
+# check_pipe NAME STATUS EXPECTED_STATUS: a run whose output went elsewhere
+# than to this script; its stderr is in $work/err.
+check_pipe() {
+  local name=$1 status=$2 want=$3
+  if [ "$status" -eq "$want" ] && [ ! -s "$work/err" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL $name: status $status, expected $want"
+  fi
+}
 # check_run NAME EXPECTED_STATUS EXPECTED_STDOUT -- COMMAND...: runs a
 # command line that starts the tool in some other way, and checks its
 # output, its status and an empty stderr together.
@@ -116,6 +127,23 @@ if [ "$(id -u)" -ne 0 ]; then
   check permission 2 $'ERR: open locked.go: permission denied\n' -- locked.go
 fi
 
+# Output that cannot be written whole (here a full disk) is status 4 for
+# every kind of line, with stderr still empty. Each entry: NAME ARGS...
+if [ -w /dev/full ]; then
+  while read -r name args; do
+    # shellcheck disable=SC2086 # ARGS are split on purpose
+    "$tool" $args >/dev/full 2>"$work/err"
+    check_pipe "full-disk-$name" $? 4
+  done <<'EOF'
+document f.go
+usage
+read-failure x.go
+parse-failure sub/bad.go
+EOF
+else
+  echo "/dev/full is not writable: write failures not checked"
+fi
+
 # A reader that has gone away must not make the tool write to stderr.
 "$tool" ok.go 2>"$work/err" | true
 if [ -s "$work/err" ]; then
@@ -132,15 +160,6 @@ exec 3<&-
 sigpipe_status=$((128 + 13))
 ignored=$(awk '/^SigIgn:/ { print $2 }' /proc/$$/status)
 (( 0x$ignored & (1 << 12) )) && sigpipe_status=0
-check_pipe() {
-  local name=$1 status=$2 want=$3
-  if [ "$status" -eq "$want" ] && [ ! -s "$work/err" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name: status $status, expected $want"
-  fi
-}
 "$tool" ok.go >&4 2>"$work/err"
 check_pipe broken-pipe $? "$sigpipe_status"
 (trap '' PIPE; exec "$tool" ok.go >&4 2>"$work/err")

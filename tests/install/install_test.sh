@@ -5,22 +5,17 @@
 # it as a user would: the installed tool runs, the manual page renders, and
 # examples/embed, an outside project, finds the package with
 # CMAKE_PREFIX_PATH, builds with the same compiler and flags as BUILD_DIR
-# (sanitizer builds need them at link time) and prints what it should.
+# (sanitizer builds need them at link time) and prints what it should; the
+# same program built with nothing but what pkg-config says prints the same.
+# Neither sets a C++ standard of its own: the package must ask for the one
+# that its headers need.
 set -u
 build=$1 source=$2 cxx=$3 generator=$4 cxx_flags=$5 linker_flags=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failed=0
-fail() {
-  echo "FAIL $*"
-  failed=$((failed + 1))
-}
-run_logged() {
-  local log=$1
-  shift
-  "$@" >"$log" 2>&1 || { tail -n 30 "$log"; return 1; }
-}
+# shellcheck source=../support/shell_helpers.sh
+source "$(dirname "$0")/../support/shell_helpers.sh"
 
 run_logged "$work/install.log" cmake --install "$build" --prefix "$work/staged" ||
   { echo "FAIL cmake --install"; exit 1; }
@@ -30,12 +25,14 @@ cd "$prefix" || exit 1
 
 for file in bin/declsift share/man/man1/declsift.1 share/declsift/declsift-output.schema.json \
     include/declsift/declsift.h include/declsift/extract/describe.h \
-    include/declsift/extract/go_decl.h include/declsift/extract/json_writer.h; do
+    include/declsift/extract/go_decl.h include/declsift/extract/json_writer.h \
+    share/doc/declsift/LICENSE share/doc/declsift/LICENSE-UNICODE; do
   [ -f "$file" ] || fail "not installed: $file"
 done
-for file in declsiftConfig.cmake declsiftConfigVersion.cmake declsiftTargets.cmake \
+for file in declsiftConfig.cmake declsiftConfigVersion.cmake declsiftTargets.cmake declsift.pc \
     libdeclsift_source.a libdeclsift_syntax.a libdeclsift_extract.a; do
-  [ -n "$(find . -path "./lib*/$file" -o -path "./lib*/cmake/declsift/$file")" ] ||
+  [ -n "$(find . -path "./lib*/$file" -o -path "./lib*/cmake/declsift/$file" \
+      -o -path "./lib*/pkgconfig/$file")" ] ||
     fail "not installed: $file"
 done
 
@@ -66,6 +63,25 @@ if run_logged "$work/configure.log" cmake -S "$source/examples/embed" -B "$work/
   fi
 else
   fail "examples/embed does not configure against the installed package"
+fi
+
+# The same program without CMake. pkg-config looks only in the moved prefix,
+# and the command line holds nothing but its answer (and, as above, the
+# flags that a sanitizer build needs).
+if command -v pkg-config >/dev/null; then
+  pc_dir=$(dirname "$(find "$prefix" -path '*/pkgconfig/declsift.pc' | head -n 1)")
+  # shellcheck disable=SC2086 # the flags are split on purpose
+  if flags=$(PKG_CONFIG_LIBDIR=$pc_dir pkg-config --cflags --libs declsift) &&
+      run_logged "$work/pkg-config-build.log" \
+        "$cxx" $cxx_flags -Werror -o "$work/embed-pc" "$source/examples/embed/main.cpp" $flags $linker_flags; then
+    "$work/embed-pc" >"$work/embed-pc.out" 2>&1 || fail "embed built with pkg-config exited with status $?"
+    diff "$source/tests/install/embed.expected" "$work/embed-pc.out" ||
+      fail "embed built with pkg-config: output differs (< expected, > actual)"
+  else
+    fail "examples/embed/main.cpp does not build with pkg-config --cflags --libs declsift (${flags:-no flags})"
+  fi
+else
+  echo "pkg-config is not installed: the pkg-config file not checked"
 fi
 
 # The manual page must render without a warning from the formatter, with

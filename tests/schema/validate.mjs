@@ -12,10 +12,9 @@ const [modules, schemaPath, ...files] = process.argv.slice(2);
 const require = createRequire(join(modules, "resolve-from-here.js"));
 const Ajv2020 = require("ajv/dist/2020");
 
-// Strict mode catches misspelt keywords, but two of its rules flag what the
-// schema means: the first item is an open tuple (a package record or any
-// other), and the rules per kind require members that the record defines.
-const ajv = new Ajv2020({ strict: true, strictTuples: false, strictRequired: false, allErrors: true });
+// Every strict rule, as ajv's command line applies them with --strict=true:
+// a schema that only warns is a schema that users cannot validate with.
+const ajv = new Ajv2020({ strict: true, allErrors: true });
 const validate = ajv.compile(JSON.parse(readFileSync(schemaPath, "utf8")));
 
 const geo =
@@ -56,7 +55,8 @@ const invalid = [
   ["a var with full_name", `[{${var1},"full_name":"v","start_line":1,"end_line":1}]`],
   ["a package record without documentation", '[{"name":"package","type":"package","start_line":1,"end_line":1}]'],
   ["a package record off line 1", '[{"name":"package","type":"package","doc_comment":"P.","start_line":2,"end_line":2}]'],
-  ["a package record not first", `[{${var1},"start_line":3,"end_line":3},{"name":"package","type":"package","doc_comment":"P.","start_line":1,"end_line":1}]`],
+  ["two package records", '[{"name":"package","type":"package","doc_comment":"P.","start_line":1,"end_line":1},' +
+    '{"name":"package","type":"package","doc_comment":"P.","start_line":1,"end_line":1}]'],
 ];
 
 let failures = 0;

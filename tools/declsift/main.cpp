@@ -1,7 +1,7 @@
 // declsift <file.go>: prints the top-level declarations of one Go source
 // file as one line of JSON. Everything goes to standard output; the exit
-// status tells success (0), usage (1), read failure (2), parse failure (3)
-// and memory running out (5) apart.
+// status tells success (0), usage (1), read failure (2), parse failure (3),
+// write failure (4) and memory running out (5) apart.
 
 #include <cerrno>
 #include <cstddef>
@@ -17,10 +17,12 @@ namespace {
 // The pieces of the text and its line feed go out in one call; a short
 // write (a signal, a full pipe) continues where it stopped. Joining them
 // instead could copy a document of many megabytes, or need memory that has
-// run out. Failures are deliberately ignored: there is nowhere left to
-// report them.
+// run out. Returns false when the line could not be written whole. A reader
+// that has gone away is not a failure of this run: unless SIGPIPE is
+// ignored, the signal has already ended the process, and when it is ignored
+// the line was not wanted.
 template <std::size_t N>
-void writeLine(const std::string_view (&text)[N]) {
+bool writeLine(const std::string_view (&text)[N]) {
   static const char kLineFeed = '\n';
   iovec pieces[N + 1];
   for (std::size_t i = 0; i < N; ++i) {
@@ -32,7 +34,8 @@ void writeLine(const std::string_view (&text)[N]) {
   while (remaining > 0) {
     ssize_t count = ::writev(STDOUT_FILENO, next, remaining);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;
+    if (count < 0 && errno == EPIPE) return true;
+    if (count <= 0) return false;
     auto written = static_cast<std::size_t>(count);
     while (remaining > 0 && written >= next->iov_len) {
       written -= next->iov_len;
@@ -44,12 +47,13 @@ void writeLine(const std::string_view (&text)[N]) {
       next->iov_len -= written;
     }
   }
+  return true;
 }
 
+// Standard error stays empty also here: the status alone tells the caller.
 template <std::size_t N>
 int finish(const std::string_view (&text)[N], int status) {
-  writeLine(text);
-  return status;
+  return writeLine(text) ? status : declsift::extract::kWriteFailure;
 }
 
 }  // namespace
