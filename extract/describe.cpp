@@ -73,16 +73,33 @@ EncodedDescription encodeSource(std::string_view source, const std::string& path
       });
 }
 
-EncodedDescription encodeFile(const std::string& path) {
+namespace {
+
+// Reads the file through the one read path and hands its bytes to `describe`.
+template <typename Outcome, typename Describe>
+Outcome readAndDescribe(const std::string& path, Describe describe) {
   source::FileContents file = source::readWholeFile(path);
   if (!file.ok) {
-    EncodedDescription unread;
+    Outcome unread;
     unread.exitStatus = kReadFailure;
     unread.failed = true;
     unread.failureText = std::move(file.failure);
+    unread.errorNumber = file.errorNumber;
     return unread;
   }
-  return encodeSource(file.bytes(), path);
+  Outcome described = describe(file.bytes(), path);
+  described.sourceBytes = file.size;
+  return described;
+}
+
+}  // namespace
+
+EncodedDescription encodeFile(const std::string& path) {
+  return readAndDescribe<EncodedDescription>(path, encodeSource);
+}
+
+Description describeFile(const std::string& path) {
+  return readAndDescribe<Description>(path, describeSource);
 }
 
 }  // namespace declsift::extract

@@ -3,6 +3,7 @@
 // The library entry point: describes the top-level declarations of one Go
 // source file held in memory. The command-line tool is a thin caller of it.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,10 @@ struct Description {
   // The error list text, without "ERR: ": the first error in position order
   // and, if there are more, " (and N more errors)".
   std::string failureText;
+  // The error number behind a read failure (see describeFile), else 0.
+  int errorNumber = 0;
+  // The bytes read by describeFile.
+  std::size_t sourceBytes = 0;
   // In source order, the package record first; empty when the parse failed.
   std::vector<GoDecl> records;
 };
@@ -58,6 +63,8 @@ struct EncodedDescription {
   int exitStatus = kSuccess;
   bool failed = false;
   std::string failureText;
+  int errorNumber = 0;  // as in Description
+  std::size_t sourceBytes = 0;
   std::string document;  // empty when the parse failed
 };
 
@@ -68,5 +75,8 @@ EncodedDescription encodeSource(std::string_view source, const std::string& path
 // also when memory runs out while reading. This is the one read path of
 // every program.
 EncodedDescription encodeFile(const std::string& path);
+
+// The same read, described as describeSource does.
+Description describeFile(const std::string& path);
 
 }  // namespace declsift::extract

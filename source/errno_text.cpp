@@ -153,4 +153,11 @@ std::string errnoText(int number) {
   return "errno " + std::to_string(number);
 }
 
+std::string operationFailure(std::string_view operation, std::string_view path, int number) {
+  std::string text;
+  text.reserve(operation.size() + path.size() + 32);
+  text.append(operation).append(" ").append(path).append(": ").append(errnoText(number));
+  return text;
+}
+
 }  // namespace declsift::source

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace declsift::source {
 
@@ -9,5 +10,10 @@ namespace declsift::source {
 // strerror is not used: its wording and capitals differ and follow the
 // locale.
 std::string errnoText(int number);
+
+// The failure text of an operation on a file, "OPERATION PATH: REASON", as
+// in "open a.go: no such file or directory". Every program words its read
+// failures this way.
+std::string operationFailure(std::string_view operation, std::string_view path, int number);
 
 }  // namespace declsift::source

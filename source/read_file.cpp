@@ -14,7 +14,7 @@ namespace {
 
 FileContents failure(const char* operation, const std::string& path, int number) {
   FileContents result;
-  result.failure = std::string(operation) + " " + path + ": " + errnoText(number);
+  result.failure = operationFailure(operation, path, number);
   result.errorNumber = number;
   return result;
 }

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # run.sh: checks every golden output document (tests/golden/*/*.out that
-# begins with "[") against docs/declsift-output.schema.json. The validator,
+# begins with "[") against docs/declsift-output.schema.json.
+# run.sh DECLSIFT_BATCH: checks instead the lines that declsift-batch prints
+# for the golden fixtures and a few failures against
+# docs/declsift-batch-line.schema.json. The validator,
 # ajv, is a test tool only: it is installed into tests/schema/.cache on first
 # use, and the test is skipped (status 77) when node, npm or the network is
 # not available.
@@ -32,6 +35,18 @@ if [ ! -f "$modules/ajv/package.json" ]; then
     { echo "could not move ajv into $modules"; exit 1; }
   rm -rf "$staging"
   trap - EXIT
+fi
+
+if [ $# -ge 1 ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  # A missing file, a directory named *.go and a name that is not UTF-8.
+  mkdir "$work/dir.go"
+  printf 'package p\n' >"$work/b$(printf '\377').go"
+  "$1" --all "$root/tests/golden" "$work/missing.go" "$work" >"$work/lines"
+  node "$here/validate_lines.mjs" "$modules" "$root/docs/declsift-output.schema.json" \
+    "$root/docs/declsift-batch-line.schema.json" "$work/lines"
+  exit
 fi
 
 shopt -s nullglob

@@ -1,0 +1,267 @@
+#include "batch/ordered_run.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "extract/describe.h"
+
+namespace declsift::batch {
+namespace {
+
+// Found paths waiting for a worker, at most: enough to keep the progress
+// count well ahead of the workers, a few megabytes at worst.
+constexpr std::size_t kPendingLimit = 16384;
+constexpr std::size_t kWindowPerJob = 64;
+// Workers get a stack on which the parser runs in place for all but the
+// largest files, instead of starting a thread with a large stack per file.
+constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 20;
+
+template <typename Described>
+void takeFailure(FileOutcome& outcome, Described& described) {
+  outcome.status = described.exitStatus;
+  outcome.errorNumber = described.errorNumber;
+  outcome.sourceBytes = described.sourceBytes;
+  if (described.failed) outcome.failureText = std::move(described.failureText);
+}
+
+FileOutcome describeItem(WalkItem& item, Work work) {
+  FileOutcome outcome;
+  if (!item.isFile()) {
+    outcome.status = extract::kReadFailure;
+    outcome.failureText = std::move(item.failure);
+    outcome.errorNumber = item.errorNumber;
+  } else if (work == Work::kDocument) {
+    extract::EncodedDescription described = extract::encodeFile(item.path);
+    takeFailure(outcome, described);
+    outcome.document = std::move(described.document);
+  } else {
+    extract::Description described = extract::describeFile(item.path);
+    takeFailure(outcome, described);
+    outcome.records = std::move(described.records);
+  }
+  outcome.path = std::move(item.path);
+  return outcome;
+}
+
+// A joinable thread with a stack of the given size; std::thread cannot set
+// one.
+class LargeStackThread {
+ public:
+  template <typename Body>
+  LargeStackThread(std::size_t stackBytes, Body body) : body_(std::move(body)) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stackBytes);
+    int status = pthread_create(&thread_, &attributes, &LargeStackThread::run, this);
+    pthread_attr_destroy(&attributes);
+    if (status != 0) {
+      // Fall back to the default stack; the parser copes with any.
+      status = pthread_create(&thread_, nullptr, &LargeStackThread::run, this);
+    }
+    if (status != 0) throw std::system_error(status, std::generic_category(), "pthread_create");
+  }
+  LargeStackThread(const LargeStackThread&) = delete;
+  LargeStackThread& operator=(const LargeStackThread&) = delete;
+  ~LargeStackThread() { pthread_join(thread_, nullptr); }
+
+ private:
+  static void* run(void* self) {
+    static_cast<LargeStackThread*>(self)->body_();
+    return nullptr;
+  }
+
+  std::function<void()> body_;
+  pthread_t thread_{};
+};
+
+}  // namespace
+
+unsigned defaultJobs() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+    const int count = CPU_COUNT(&cpus);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? hardware : 1;
+}
+
+// Every member below the mutex is guarded by it. Sequence numbers count the
+// walk's items from 0: the walk has found `found` of them, the workers have
+// taken `taken`, and next() has handed out `delivered`.
+struct OrderedRun::Shared {
+  RunOptions options;
+  PathSource paths;
+
+  mutable std::mutex mutex;
+  std::condition_variable walkMayGo;     // room in `pending`, or cancelled
+  std::condition_variable workerMayGo;   // an item within the window, or the end
+  std::condition_variable outcomeReady;  // the next outcome, or the end
+  std::deque<WalkItem> pending;          // found, not taken; the first is number `taken`
+  std::uint64_t found = 0;
+  std::uint64_t taken = 0;
+  std::uint64_t delivered = 0;
+  // Outcome number n in slot n % window, from `delivered` on.
+  std::vector<std::optional<FileOutcome>> slots;
+  bool walkEnded = false;
+  bool cancelled = false;
+  std::exception_ptr failure;
+
+  // Last: the threads start once everything above exists, and are joined
+  // first on destruction.
+  std::vector<std::unique_ptr<LargeStackThread>> threads;
+
+  void fail(std::exception_ptr exception) {
+    std::lock_guard lock(mutex);
+    if (!failure) failure = exception;
+    cancelled = true;
+    notifyAll();
+  }
+
+  void notifyAll() {
+    walkMayGo.notify_all();
+    workerMayGo.notify_all();
+    outcomeReady.notify_all();
+  }
+
+  void walkLoop() {
+    try {
+      Walk walk(std::move(paths), options.walk);
+      WalkItem item;
+      for (;;) {
+        const bool more = walk.next(item);
+        std::unique_lock lock(mutex);
+        if (!more) {
+          walkEnded = true;
+          notifyAll();
+          return;
+        }
+        walkMayGo.wait(lock, [&] { return cancelled || pending.size() < kPendingLimit; });
+        if (cancelled) return;
+        pending.push_back(std::move(item));
+        ++found;
+        workerMayGo.notify_one();
+      }
+    } catch (...) {
+      fail(std::current_exception());
+    }
+  }
+
+  void workLoop() {
+    try {
+      std::unique_lock lock(mutex);
+      for (;;) {
+        workerMayGo.wait(lock, [&] {
+          return cancelled || (walkEnded && pending.empty()) ||
+                 (!pending.empty() && taken < delivered + slots.size());
+        });
+        if (cancelled || pending.empty()) return;
+        WalkItem item = std::move(pending.front());
+        pending.pop_front();
+        const std::uint64_t number = taken++;
+        if (pending.size() + 1 == kPendingLimit) walkMayGo.notify_one();
+        lock.unlock();
+        FileOutcome outcome = describeItem(item, options.work);
+        lock.lock();
+        slots[number % slots.size()] = std::move(outcome);
+        if (number == delivered) outcomeReady.notify_one();
+      }
+    } catch (...) {
+      fail(std::current_exception());
+    }
+  }
+
+  bool over() const { return cancelled || (walkEnded && delivered == found); }
+  bool nextReady() const { return slots[delivered % slots.size()].has_value(); }
+
+  // With the lock held and the next outcome ready.
+  void take(FileOutcome& outcome) {
+    std::optional<FileOutcome>& slot = slots[delivered % slots.size()];
+    outcome = std::move(*slot);
+    slot.reset();
+    ++delivered;
+    workerMayGo.notify_one();
+  }
+};
+
+OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make_unique<Shared>()) {
+  if (options.jobs == 0) options.jobs = defaultJobs();
+  if (options.window == 0) options.window = kWindowPerJob * options.jobs;
+  shared_->options = options;
+  shared_->paths = std::move(paths);
+  shared_->slots.resize(options.window);
+  Shared& shared = *shared_;
+  try {
+    shared.threads.push_back(std::make_unique<LargeStackThread>(
+        std::size_t{1} << 20, [&shared] { shared.walkLoop(); }));
+    for (unsigned job = 0; job < options.jobs; ++job) {
+      shared.threads.push_back(std::make_unique<LargeStackThread>(
+          kWorkerStackBytes, [&shared] { shared.workLoop(); }));
+    }
+  } catch (...) {
+    cancel();
+    shared.threads.clear();
+    throw;
+  }
+}
+
+OrderedRun::OrderedRun(std::vector<std::string> paths, RunOptions options)
+    : OrderedRun(pathsFrom(std::move(paths)), options) {}
+
+OrderedRun::~OrderedRun() {
+  cancel();
+  shared_->threads.clear();
+}
+
+void OrderedRun::cancel() {
+  std::lock_guard lock(shared_->mutex);
+  shared_->cancelled = true;
+  shared_->notifyAll();
+}
+
+bool OrderedRun::next(FileOutcome& outcome) {
+  Shared& shared = *shared_;
+  std::unique_lock lock(shared.mutex);
+  shared.outcomeReady.wait(lock, [&] { return shared.over() || shared.nextReady(); });
+  if (shared.failure) std::rethrow_exception(shared.failure);
+  if (shared.cancelled || !shared.nextReady()) return false;
+  shared.take(outcome);
+  return true;
+}
+
+OrderedRun::Step OrderedRun::next(FileOutcome& outcome, std::chrono::milliseconds timeout) {
+  Shared& shared = *shared_;
+  std::unique_lock lock(shared.mutex);
+  if (!shared.outcomeReady.wait_for(lock, timeout,
+                                    [&] { return shared.over() || shared.nextReady(); })) {
+    return Step::kTimedOut;
+  }
+  if (shared.failure) std::rethrow_exception(shared.failure);
+  if (shared.cancelled || !shared.nextReady()) return Step::kEnd;
+  shared.take(outcome);
+  return Step::kOutcome;
+}
+
+std::uint64_t OrderedRun::found() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->found;
+}
+
+bool OrderedRun::walkEnded() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->walkEnded;
+}
+
+unsigned OrderedRun::jobs() const { return shared_->options.jobs; }
+
+}  // namespace declsift::batch

@@ -1,0 +1,97 @@
+#pragma once
+
+// A parallel run over a walk: worker threads describe the files while the
+// caller takes each file's outcome in walk order.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/walk.h"
+#include "extract/go_decl.h"
+
+namespace declsift::batch {
+
+// What the workers make of each file.
+enum class Work {
+  kDocument,  // the output document (FileOutcome::document)
+  kRecords,   // the records (FileOutcome::records)
+};
+
+// One file's outcome, or an unreadable directory's.
+struct FileOutcome {
+  std::string path;
+  // An extract::ExitStatus: kSuccess, kReadFailure (a file or a directory
+  // that could not be read), kParseFailure, or any other status that
+  // describing the file gave, such as kOutOfMemory.
+  int status = 0;
+  // Unless kSuccess: the failure line of `declsift PATH` without "ERR: ".
+  std::string failureText;
+  // The error number behind a read failure, else 0.
+  int errorNumber = 0;
+  // On success with Work::kDocument: what `declsift PATH` prints, without
+  // its line feed.
+  std::string document;
+  // On success with Work::kRecords.
+  std::vector<extract::GoDecl> records;
+  // The bytes read from the file.
+  std::uint64_t sourceBytes = 0;
+};
+
+struct RunOptions {
+  WalkOptions walk;
+  // Worker threads; 0 for defaultJobs().
+  unsigned jobs = 0;
+  // The most files, counted from the oldest one not yet taken by next(),
+  // that the workers may have started or finished; 0 for 8 per job. It
+  // bounds the memory held by finished outcomes.
+  std::size_t window = 0;
+  Work work = Work::kDocument;
+};
+
+// The number of CPUs that this process may run on (its affinity), at
+// least 1.
+unsigned defaultJobs();
+
+// Walks `paths` on a thread of its own and describes the files found on
+// `jobs` worker threads, handing out the outcomes in walk order. The path
+// source is called on the walk's thread. Memory holds at most `window`
+// outcomes and a bounded list of found paths, whatever the number of
+// files. Destroying the run stops it: the walk stops at once (after a call
+// of the path source in progress returns), each worker after the file in
+// hand, and the threads are joined.
+class OrderedRun {
+ public:
+  OrderedRun(PathSource paths, RunOptions options);
+  OrderedRun(std::vector<std::string> paths, RunOptions options);
+  ~OrderedRun();
+  OrderedRun(const OrderedRun&) = delete;
+  OrderedRun& operator=(const OrderedRun&) = delete;
+
+  // Waits for the next outcome in walk order and stores it in `outcome`;
+  // false when the run is over or cancelled. An exception thrown by the
+  // path source, the walk or a worker is rethrown here.
+  bool next(FileOutcome& outcome);
+
+  enum class Step { kOutcome, kEnd, kTimedOut };
+  // The same, waiting at most `timeout`; with 0 it only looks.
+  Step next(FileOutcome& outcome, std::chrono::milliseconds timeout);
+
+  // Stops the run; next() then returns false.
+  void cancel();
+
+  // Items found by the walk so far (files and unreadable directories).
+  std::uint64_t found() const;
+  // Whether the walk has ended, so that found() is the total.
+  bool walkEnded() const;
+  unsigned jobs() const;
+
+ private:
+  struct Shared;
+  std::unique_ptr<Shared> shared_;
+};
+
+}  // namespace declsift::batch

@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# run_batch.sh DECLSIFT_BATCH: the command line, the walk, the output lines,
+# the exit statuses and the faults of the batch program, on small fixtures
+# and with exact bytes. Timeouts only guard against hangs.
+set -u
+tool=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 2
+
+mkdir -p tree/a tree/.hidden tree/_skip tree/testdata tree/vendor tree/x.go
+printf 'package p\n\nfunc F() {}\n' >tree/a/f.go
+printf 'package p\nvar = 1\n' >tree/a/bad.go
+printf 'package p\n' >tree/.hidden/h.go
+printf 'package p\n' >tree/_skip/s.go
+printf 'package p\n' >tree/testdata/t.go
+printf 'package p\n' >tree/vendor/v.go
+printf 'package p\n' >tree/x.go/in.go
+printf 'package p\n' >tree/notes.txt
+mkfifo tree/y.go
+printf 'package p\n' >"tree/b$(printf '\377').go"
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); }
+fail() {
+  failed=$((failed + 1))
+  printf 'FAIL %s\n' "$*"
+}
+
+# run NAME WANT_STATUS WANT_STDOUT WANT_STDERR -- ARGS...: the exact output
+# on both streams and the status; WANT_STDOUT is the lines without the last
+# line feed. Runs under a timeout: the FIFO in the tree
+# would block a walk that opened it.
+run() {
+  local name=$1 want_status=$2 want_out=$3 want_err=$4
+  shift 5
+  local out err status
+  want_out=${want_out:+$want_out$'\n'}
+  out=$(timeout 60 "$tool" "$@" 2>"$work/err"; code=$?; printf x; exit "$code")
+  status=$?
+  out=${out%x}
+  err=$(cat "$work/err")
+  if [ "$out" == "$want_out" ] && [ "$err" == "$want_err" ] && [ "$status" -eq "$want_status" ]; then
+    pass
+  else
+    fail "$name (status $status, expected $want_status)"
+    printf '  expected stdout: %q\n  actual stdout:   %q\n' "$want_out" "$out"
+    printf '  expected stderr: %q\n  actual stderr:   %q\n' "$want_err" "$err"
+  fi
+}
+
+f_records='[{"name":"F","type":"func","full_name":"F","start_line":3,"end_line":3}]'
+line_f='{"path":"tree/a/f.go","status":0,"records":'$f_records'}'
+line_bad='{"path":"tree/a/bad.go","status":3,"error":"tree/a/bad.go:2:5: expected '\''IDENT'\'', found '\''='\''"}'
+line_b='{"path":"tree/b\ufffd.go","path_bytes":"dHJlZS9i/y5nbw==","status":0,"records":[]}'
+line_in='{"path":"tree/x.go/in.go","status":0,"records":[]}'
+
+# --- The command line: every usage error is one line on stderr, status 1.
+for bad in "--frobnicate" "-j 0" "-j x" "-j -3" "--jobs=" "-j" "--files-from" "-x"; do
+  # shellcheck disable=SC2086
+  run "usage: $bad" 1 "" "declsift-batch: $(case $bad in
+      --frobnicate) echo "unknown option '--frobnicate'" ;;
+      "-j 0") echo "invalid number of jobs for -j: '0' (1 to 1024)" ;;
+      "-j x") echo "invalid number of jobs for -j: 'x' (1 to 1024)" ;;
+      "-j -3") echo "invalid number of jobs for -j: '-3' (1 to 1024)" ;;
+      --jobs=) echo "invalid number of jobs for --jobs: '' (1 to 1024)" ;;
+      -j) echo "option '-j' needs a value" ;;
+      --files-from) echo "option '--files-from' needs a value" ;;
+      -x) echo "unknown option '-x'" ;;
+    esac) (see --help)" -- tree $bad
+done
+"$tool" --help >"$work/help" 2>&1 && grep -q '^Usage: declsift-batch \[OPTION\]... \[PATH\]...$' "$work/help" &&
+  pass || fail "--help"
+run version 0 "declsift-batch 0.1.0" "" -- --version
+
+# --- The walk: byte order, depth first, the go command's skips, a directory
+# named x.go walked, the FIFO y.go left alone, a bad UTF-8 name kept whole.
+default_lines=$line_bad$'\n'$line_f$'\n'$line_b$'\n'$line_in
+run walk 3 "$default_lines" "" -- tree
+for jobs in 1 3 16; do
+  run "walk -j $jobs" 3 "$default_lines" "" -- -j "$jobs" tree
+done
+run "walk --all" 3 "$(printf '%s\n' '{"path":"tree/.hidden/h.go","status":0,"records":[]}' \
+  '{"path":"tree/_skip/s.go","status":0,"records":[]}' "$line_bad" "$line_f" "$line_b" \
+  '{"path":"tree/testdata/t.go","status":0,"records":[]}' \
+  '{"path":"tree/vendor/v.go","status":0,"records":[]}' "$line_in")" "" -- --all tree
+(cd tree/a && timeout 60 "$tool" >"$work/dot") 
+[ "$(cat "$work/dot")" == '{"path":"./bad.go","status":3,"error":"./bad.go:2:5: expected '\''IDENT'\'', found '\''='\''"}
+{"path":"./f.go","status":0,"records":'$f_records'}' ] && pass || fail "no PATH walks ."
+run "--list" 0 "$(printf '%s\n' tree/a/bad.go tree/a/f.go "tree/b$(printf '\377').go" tree/x.go/in.go)" "" -- --list tree
+
+# --- Named paths: any name, missing ones, duplicates each time; "-" is a
+# path; a named FIFO is not opened by the walk but read as named.
+run named 2 "$(printf '%s\n' '{"path":"tree/notes.txt","status":0,"records":[]}' \
+  '{"path":"missing.go","status":2,"error":"open missing.go: no such file or directory"}' \
+  "$line_f" "$line_f" '{"path":"-","status":2,"error":"open -: no such file or directory"}')" "" \
+  -- tree/notes.txt missing.go tree/a/f.go tree/a/f.go -- -
+
+# --- Lists: lines or NUL-separated, empty entries skipped, a missing list.
+printf 'tree/a/f.go\n\nmissing.go\ntree/a/f.go' >list.txt
+printf 'tree/a/f.go\0\0tree/a\0' >list.nul
+list_lines=$(printf '%s\n' "$line_f" '{"path":"missing.go","status":2,"error":"open missing.go: no such file or directory"}' "$line_f")
+run "--files-from" 2 "$list_lines" "" -- --files-from list.txt
+run "--files-from -" 2 "$list_lines" "" -- --files-from - <list.txt
+run "--files-from= with -0" 3 "$(printf '%s\n' "$line_f" "$line_bad" "$line_f")" "" -- -0 --files-from=list.nul
+run "paths before the list" 3 "$(printf '%s\n' "$line_in" "$line_f" "$line_bad" "$line_f")" "" \
+  -- tree/x.go/in.go -0 --files-from list.nul
+run "missing list" 2 "" "declsift-batch: open nolist: no such file or directory" -- --files-from nolist
+
+# --- Links: a link to a file is described; one to a directory only with
+# -L, and a loop is walked once.
+mkdir -p links/d && printf 'package p\n' >links/d/k.go
+ln -s d/k.go links/file.go
+ln -s d links/dir
+ln -s .. links/d/up
+run "links" 0 '{"path":"links/d/k.go","status":0,"records":[]}
+{"path":"links/file.go","status":0,"records":[]}' "" -- links
+run "links -L" 0 '{"path":"links/d/k.go","status":0,"records":[]}
+{"path":"links/file.go","status":0,"records":[]}' "" -- -L links
+# The walk of links reaches d as itself, then through dir: it is walked once.
+run "links --follow" 0 '{"path":"links/d/k.go","status":0,"records":[]}
+{"path":"links/d/k.go","status":0,"records":[]}
+{"path":"links/file.go","status":0,"records":[]}' "" -- --follow links/d/k.go links
+
+# --- A 100 MB file among small ones: its line is declsift's document.
+mkdir big
+printf 'package p\n' >big/a.go
+{ printf 'package p\n\nfunc Big() {}\n\n/*'; head -c 100000000 /dev/zero | tr '\0' 'x'; printf '*/\n'; } >big/b.go
+printf 'package p\n' >big/c.go
+run "100 MB file" 0 '{"path":"big/a.go","status":0,"records":[]}
+{"path":"big/b.go","status":0,"records":[{"name":"Big","type":"func","full_name":"Big","start_line":3,"end_line":3}]}
+{"path":"big/c.go","status":0,"records":[]}' "" -- -j 2 big
+rm -rf big
+
+# --- Output that fails: a closed pipe ends the run quietly and at once; a
+# full device gets one line and status 4.
+mkdir many
+for i in $(seq 1 3000); do printf 'package p\n\nfunc F() {}\n' >"many/f$i.go"; done
+first=$(timeout 60 "$tool" many 2>"$work/err" | head -1)
+[ "$first" == '{"path":"many/f1.go","status":0,"records":'$f_records'}' ] && [ ! -s "$work/err" ] &&
+  pass || fail "| head -1: '$first', stderr: $(cat "$work/err")"
+timeout 60 "$tool" many >/dev/full 2>"$work/err"
+status=$?
+[ "$status" -eq 4 ] && [ "$(cat "$work/err")" == "declsift-batch: write standard output: no space left on device" ] &&
+  pass || fail ">/dev/full: status $status, stderr: $(cat "$work/err")"
+
+# --- SIGINT stops a run that waits for more paths, with and without the
+# progress line; the line is erased on the way out. Job control keeps the
+# shell from starting the background run with SIGINT ignored.
+set -m
+for progress in "" --progress; do
+  mkfifo paths.fifo
+  timeout 60 "$tool" $progress --files-from paths.fifo >"$work/out" 2>"$work/err" &
+  pid=$!
+  exec 7>paths.fifo
+  printf 'tree/a/f.go\n' >&7
+  # Wait for the first line (and the progress line): the run has started and
+  # waits for more paths.
+  for _ in $(seq 1 600); do
+    [ -s "$work/out" ] && { [ -z "$progress" ] || [ -s "$work/err" ]; } && break
+    sleep 0.1
+  done
+  kill -INT "$pid"
+  wait "$pid"
+  status=$?
+  exec 7>&-
+  rm -f paths.fifo
+  want_err=""
+  [ -n "$progress" ] && want_err=$(printf '\r\033[K')
+  if [ "$status" -eq 130 ] && [ "$(cat "$work/out")" == "$line_f" ] &&
+     { [ -z "$progress" ] || [ "$(tail -c 4 "$work/err")" == "$want_err" ]; }; then
+    pass
+  else
+    fail "SIGINT $progress: status $status, stdout $(cat "$work/out"), stderr $(od -c "$work/err" | head -3)"
+  fi
+done
+set +m
+
+# --- The summary names the jobs: by default the CPUs of the affinity.
+check_jobs() {
+  local cpus=$1 want=$2
+  taskset -c "$cpus" "$tool" --progress tree/a >/dev/null 2>"$work/err"
+  grep -q ", $want jobs\$" "$work/err" && pass || fail "taskset -c $cpus: $(cat -v "$work/err")"
+}
+check_jobs 0 1
+[ "$(nproc)" -ge 2 ] && check_jobs 0,1 2
+"$tool" --progress -j 3 tree/a >/dev/null 2>"$work/err"
+grep -q '^declsift-batch: 2 files, 0.0 MB in [0-9.]* s ([0-9.]* MB/s), 1 failed, 3 jobs$' "$work/err" &&
+  pass || fail "--progress summary: $(cat -v "$work/err")"
+"$tool" --progress --quiet tree/a >/dev/null 2>"$work/err"
+[ ! -s "$work/err" ] && pass || fail "--quiet: $(cat -v "$work/err")"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

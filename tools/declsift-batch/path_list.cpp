@@ -1,0 +1,72 @@
+#include "path_list.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "source/errno_text.h"
+
+namespace declsift::tools {
+namespace {
+constexpr std::size_t kBufferBytes = 64 * 1024;
+}
+
+PathList::PathList(const std::string& name, bool nullSeparated)
+    : name_(name == "-" ? "standard input" : name),
+      separator_(nullSeparated ? '\0' : '\n'),
+      buffer_(std::make_unique<char[]>(kBufferBytes)) {
+  if (name == "-") {
+    fd_ = STDIN_FILENO;
+    return;
+  }
+  do {
+    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) {
+    failure_ = source::operationFailure("open", name_, errno);
+    atEnd_ = true;
+  } else {
+    ownsFd_ = true;
+  }
+}
+
+PathList::~PathList() {
+  if (ownsFd_) ::close(fd_);
+}
+
+// Reads more after what is left in the buffer; false at the end.
+bool PathList::fill() {
+  if (atEnd_) return false;
+  for (;;) {
+    const ssize_t count = ::read(fd_, buffer_.get() + end_, kBufferBytes - end_);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) failure_ = source::operationFailure("read", name_, errno);
+    if (count <= 0) {
+      atEnd_ = true;
+      return false;
+    }
+    end_ += static_cast<std::size_t>(count);
+    return true;
+  }
+}
+
+bool PathList::next(std::string& path) {
+  path.clear();
+  for (;;) {
+    const char* begin = buffer_.get() + start_;
+    const auto* found = static_cast<const char*>(std::memchr(begin, separator_, end_ - start_));
+    if (found != nullptr) {
+      path.append(begin, found);
+      start_ = static_cast<std::size_t>(found - buffer_.get()) + 1;
+      if (path.empty()) continue;
+      return true;
+    }
+    // An entry that goes on past the buffer: keep its start and read on.
+    path.append(begin, end_ - start_);
+    start_ = end_ = 0;
+    if (!fill()) return !path.empty() && failure_.empty();
+  }
+}
+
+}  // namespace declsift::tools

@@ -1,0 +1,70 @@
+#include "progress.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace declsift::tools {
+namespace {
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+// Carriage return, then erase to the end of the line.
+constexpr char kErase[] = "\r\x1b[K";
+
+// Whether a progress line stands on the terminal now.
+std::atomic<bool> lineDrawn{false};
+
+double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
+void writeAll(const char* text, std::size_t size) {
+  while (size > 0) {
+    const ssize_t count = ::write(STDERR_FILENO, text, size);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
+    text += count;
+    size -= static_cast<std::size_t>(count);
+  }
+}
+
+}  // namespace
+
+Progress::Progress(bool shown, unsigned jobs)
+    : shown_(shown), jobs_(jobs), start_(std::chrono::steady_clock::now()), lastDrawn_(start_) {}
+
+void Progress::update(const Tally& tally) {
+  if (!shown_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastDrawn_ < kRedrawInterval) return;
+  lastDrawn_ = now;
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  char line[160];
+  std::snprintf(line, sizeof line, "%sdeclsift-batch: %llu/%llu%s files, %.1f MB, %.1f MB/s, %llu failed",
+                kErase, static_cast<unsigned long long>(tally.done),
+                static_cast<unsigned long long>(tally.found), tally.walkEnded ? "" : "+",
+                megabytes(tally.bytes), seconds > 0 ? megabytes(tally.bytes) / seconds : 0.0,
+                static_cast<unsigned long long>(tally.failures));
+  write(line);
+  lineDrawn = true;
+}
+
+void Progress::finish(const Tally& tally) {
+  if (!shown_) return;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "%sdeclsift-batch: %llu files, %.1f MB in %.2f s (%.1f MB/s), %llu failed, %u jobs\n",
+                lineDrawn ? kErase : "", static_cast<unsigned long long>(tally.done),
+                megabytes(tally.bytes), seconds, seconds > 0 ? megabytes(tally.bytes) / seconds : 0.0,
+                static_cast<unsigned long long>(tally.failures), jobs_);
+  write(line);
+  lineDrawn = false;
+}
+
+void Progress::eraseNow() {
+  if (lineDrawn) writeAll(kErase, sizeof kErase - 1);
+}
+
+void Progress::write(const std::string& text) { writeAll(text.data(), text.size()); }
+
+}  // namespace declsift::tools

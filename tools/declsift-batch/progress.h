@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace declsift::tools {
+
+struct Tally {
+  std::uint64_t done = 0;
+  std::uint64_t found = 0;
+  bool walkEnded = false;
+  std::uint64_t bytes = 0;
+  std::uint64_t failures = 0;
+};
+
+// The live progress line on standard error and the summary that replaces
+// it. The line is redrawn in place at most ten times a second; whatever it
+// printed last is erased before the summary, and by eraseNow() from a
+// signal handler.
+class Progress {
+ public:
+  Progress(bool shown, unsigned jobs);
+
+  // Redraws the line if a tenth of a second has passed since the last time.
+  void update(const Tally& tally);
+  // Replaces the line by the summary.
+  void finish(const Tally& tally);
+
+  // Erases the line; async-signal-safe.
+  static void eraseNow();
+
+ private:
+  void write(const std::string& text);
+
+  bool shown_;
+  unsigned jobs_;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastDrawn_;
+};
+
+}  // namespace declsift::tools
