@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "extract/describe.h"
+#include "syntax/large_stack.h"
 
 namespace declsift::batch {
 namespace {
@@ -23,7 +25,10 @@ constexpr std::size_t kPendingLimit = 16384;
 constexpr std::size_t kWindowPerJob = 64;
 // Workers get a stack on which the parser runs in place for all but the
 // largest files, instead of starting a thread with a large stack per file.
+// Under an address-space limit they share an eighth of it, with this least
+// each, as the walk's thread has.
 constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 20;
+constexpr std::size_t kLeastStackBytes = std::size_t{1} << 20;
 
 template <typename Described>
 void takeFailure(FileOutcome& outcome, Described& described) {
@@ -203,10 +208,12 @@ OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make
   Shared& shared = *shared_;
   try {
     shared.threads.push_back(std::make_unique<LargeStackThread>(
-        std::size_t{1} << 20, [&shared] { shared.walkLoop(); }));
+        kLeastStackBytes, [&shared] { shared.walkLoop(); }));
+    const std::size_t workerStackBytes = std::max(
+        syntax::stackBytesWithinLimit(kWorkerStackBytes, options.jobs), kLeastStackBytes);
     for (unsigned job = 0; job < options.jobs; ++job) {
       shared.threads.push_back(std::make_unique<LargeStackThread>(
-          kWorkerStackBytes, [&shared] { shared.workLoop(); }));
+          workerStackBytes, [&shared] { shared.workLoop(); }));
     }
   } catch (...) {
     cancel();

@@ -102,13 +102,8 @@ void* runJob(void* argument) {
   return nullptr;
 }
 
-// The stack's reservation counts against an address-space limit just as
-// the heap does, and the heap is what a large file needs: several bytes per
-// input byte. So under a limit the stack asks for an eighth of it at most,
-// and a higher limit never leaves the heap less room. A stack that turns
-// out too small ends the parse at stackFloor.
 std::size_t largestStackBytes() {
-  return std::clamp(addressSpaceLimit() / 8, kSmallestStackBytes, kStackBytes);
+  return std::max(stackBytesWithinLimit(kStackBytes, 1), kSmallestStackBytes);
 }
 
 // Starts the job on a thread with the largest stack, up to
@@ -126,6 +121,10 @@ bool startThread(pthread_t& thread, Job& job) {
 }
 
 }  // namespace
+
+std::size_t stackBytesWithinLimit(std::size_t wanted, std::size_t threads) {
+  return std::min(wanted, addressSpaceLimit() / 8 / std::max<std::size_t>(threads, 1));
+}
 
 std::uintptr_t stackFloor() {
   auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));

@@ -19,6 +19,14 @@ namespace declsift::syntax {
 // whose stack may then be too small for the deepest input: see stackFloor.
 void runWithStackFor(std::size_t inputBytes, const std::function<void()>& task);
 
+// The stack that each of `threads` threads should reserve, `wanted` at
+// most. A stack's reservation counts against an address-space limit just as
+// the heap does, and the heap is what a large file needs: several bytes per
+// input byte. So under a limit the stacks together take an eighth of it at
+// most, and a higher limit never leaves the heap less room. A parse whose
+// stack turns out too small for its input ends at stackFloor.
+std::size_t stackBytesWithinLimit(std::size_t wanted, std::size_t threads);
+
 // The lowest address that the calling thread's stack may reach with room
 // to spare for the C library and for reporting a failure. A parse whose
 // stack comes down to it ends with std::bad_alloc rather than overflowing:

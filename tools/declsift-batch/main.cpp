@@ -1,11 +1,18 @@
 // declsift-batch [OPTION]... [PATH]...: describes many Go files in parallel
 // and prints one JSON line per file, in walk order. See declsift-batch(1).
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <string>
-#include <unistd.h>
+#include <string_view>
+#include <system_error>
 
 #include "batch/json_lines.h"
 #include "batch/ordered_run.h"
@@ -25,6 +32,25 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 void complain(const std::string& text) {
   const std::string line = "declsift-batch: " + text + "\n";
   (void)!::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// When memory runs out outside any one file (a worker thread that cannot be
+// made, a line that cannot be built), the run stops with this message,
+// which needs no memory to be written.
+int outOfMemory() {
+  static constexpr std::string_view kMessage = "declsift-batch: cannot allocate memory\n";
+  (void)!::write(STDERR_FILENO, kMessage.data(), kMessage.size());
+  return extract::kOutOfMemory;
+}
+
+// Each thread's malloc arena reserves 64 MB of address space, which under an
+// address-space limit is taken from the files: the arenas are kept to an
+// eighth of the limit, as the stacks are.
+void boundMallocArenas() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  constexpr rlim_t kArenaBytes = rlim_t{64} << 20;
+  ::mallopt(M_ARENA_MAX, static_cast<int>(std::max<rlim_t>(1, limit.rlim_cur / 8 / kArenaBytes)));
 }
 
 // Which status the run exits with when its files' statuses differ: a write
@@ -107,27 +133,34 @@ int describeFiles(batch::PathSource paths, const tools::BatchOptions& options) {
   tools::Tally tally;
   int status = extract::kSuccess;
   batch::FileOutcome outcome;
-  for (;;) {
-    auto step = run.next(outcome, std::chrono::milliseconds(0));
-    // Lines go out as soon as the run has to wait for the next one.
-    while (step == batch::OrderedRun::Step::kTimedOut) {
-      if (!output.flush()) return writeFailure(output.errorNumber());
-      tally.found = run.found();
-      tally.walkEnded = run.walkEnded();
-      progress.update(tally);
-      step = run.next(outcome, kProgressInterval);
+  // Memory that runs out outside a file stops the run; the lines gathered
+  // before it still go out.
+  try {
+    for (;;) {
+      auto step = run.next(outcome, std::chrono::milliseconds(0));
+      // Lines go out as soon as the run has to wait for the next one.
+      while (step == batch::OrderedRun::Step::kTimedOut) {
+        if (!output.flush()) return writeFailure(output.errorNumber());
+        tally.found = run.found();
+        tally.walkEnded = run.walkEnded();
+        progress.update(tally);
+        step = run.next(outcome, kProgressInterval);
+      }
+      if (step == batch::OrderedRun::Step::kEnd) break;
+      if (!output.add(outcome)) return writeFailure(output.errorNumber());
+      ++tally.done;
+      tally.bytes += outcome.sourceBytes;
+      if (outcome.status != extract::kSuccess) ++tally.failures;
+      status = worse(status, outcome.status);
+      if (shown) {
+        tally.found = run.found();
+        tally.walkEnded = run.walkEnded();
+        progress.update(tally);
+      }
     }
-    if (step == batch::OrderedRun::Step::kEnd) break;
-    if (!output.add(outcome)) return writeFailure(output.errorNumber());
-    ++tally.done;
-    tally.bytes += outcome.sourceBytes;
-    if (outcome.status != extract::kSuccess) ++tally.failures;
-    status = worse(status, outcome.status);
-    if (shown) {
-      tally.found = run.found();
-      tally.walkEnded = run.walkEnded();
-      progress.update(tally);
-    }
+  } catch (const std::bad_alloc&) {
+    output.flush();
+    throw;
   }
   if (!output.flush()) return writeFailure(output.errorNumber());
   progress.finish(tally);
@@ -160,7 +193,17 @@ int main(int argc, char** argv) {
     }
   }
   batch::PathSource paths = pathSource(options, list.get());
-  int status = options.list ? listFiles(std::move(paths), options) : describeFiles(std::move(paths), options);
+  boundMallocArenas();
+  int status;
+  try {
+    status = options.list ? listFiles(std::move(paths), options)
+                          : describeFiles(std::move(paths), options);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory();
+  } catch (const std::system_error& failure) {
+    if (failure.code() != std::errc::resource_unavailable_try_again) throw;
+    return outOfMemory();
+  }
   if (list && !list->failure().empty()) {
     complain(list->failure());
     status = worse(status, extract::kReadFailure);
