@@ -4,6 +4,7 @@
 # and the run goes on with the others; when memory runs out outside any
 # file, the run stops with status 5 and one message on standard error.
 set -u
+. "$(dirname "$0")/../support/shell_helpers.sh"
 batch=$(realpath "$1")
 tool=$(realpath "$2")
 work=$(mktemp -d)
@@ -18,12 +19,7 @@ truncate -s 200M tree/a-larger-than-limit.go
 for i in $(seq 1 20); do printf 'package p\n\nfunc F%d() {}\n' "$i" >"tree/c$i.go"; done
 
 passed=0
-failed=0
 pass() { passed=$((passed + 1)); }
-fail() {
-  failed=$((failed + 1))
-  printf 'FAIL %s\n' "$*"
-}
 
 # limited LIMIT ARGS...: the batch program under `ulimit -v LIMIT`; sets
 # out, err and status.
