@@ -62,8 +62,8 @@ std::size_t stackLeft() {
   if (::gettid() == ::getpid()) {
     // The main thread's stack grows on demand up to its resource limit.
     // Under an address-space limit every page it grows by competes with the
-    // heap, and a page that cannot be had is a crash, not an error: there
-    // none of that growth is counted on.
+    // heap, and a page that cannot be had is a crash, not an error; so none
+    // of that growth is counted on there.
     if (addressSpaceLimit() != SIZE_MAX) return 0;
     rlimit limit{};
     if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
@@ -102,6 +102,8 @@ void* runJob(void* argument) {
   return nullptr;
 }
 
+// Even under the tightest limit a thread gets the smallest stack, which is
+// certain, before the calling thread's is tried.
 std::size_t largestStackBytes() {
   return std::max(stackBytesWithinLimit(kStackBytes, 1), kSmallestStackBytes);
 }
