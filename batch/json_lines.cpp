@@ -1,9 +1,6 @@
 #include "batch/json_lines.h"
 
-#include <cerrno>
-#include <sys/uio.h>
-#include <unistd.h>
-
+#include "batch/write_whole.h"
 #include "extract/json_writer.h"
 #include "extract/utf8.h"
 
@@ -46,24 +43,19 @@ constexpr std::string_view kTail = "}\n";
 void appendBase64(std::string& out, std::string_view bytes) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::size_t index = 0;
-  for (; index + 3 <= bytes.size(); index += 3) {
-    const auto group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[index])) << 16 |
-                       static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[index + 1])) << 8 |
-                       static_cast<unsigned char>(bytes[index + 2]);
+  auto byte = [&](std::size_t index) -> std::uint32_t {
+    return index < bytes.size() ? static_cast<unsigned char>(bytes[index]) : 0;
+  };
+  // Each group of three bytes (the last one padded with zeros) gives four
+  // characters; "=" stands for those made of padding alone.
+  for (std::size_t index = 0; index < bytes.size(); index += 3) {
+    const std::uint32_t group = byte(index) << 16 | byte(index + 1) << 8 | byte(index + 2);
+    const std::size_t left = bytes.size() - index;
     out += kAlphabet[group >> 18];
     out += kAlphabet[(group >> 12) & 63];
-    out += kAlphabet[(group >> 6) & 63];
-    out += kAlphabet[group & 63];
+    out += left > 1 ? kAlphabet[(group >> 6) & 63] : '=';
+    out += left > 2 ? kAlphabet[group & 63] : '=';
   }
-  const std::size_t left = bytes.size() - index;
-  if (left == 0) return;
-  std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[index])) << 16;
-  if (left == 2) group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[index + 1])) << 8;
-  out += kAlphabet[group >> 18];
-  out += kAlphabet[(group >> 12) & 63];
-  out += left == 2 ? kAlphabet[(group >> 6) & 63] : '=';
-  out += '=';
 }
 
 void appendOutcomeLine(std::string& out, const FileOutcome& outcome) {
@@ -103,35 +95,9 @@ bool LineOutput::flush() {
   return written;
 }
 
-// Writes the pieces whole; a short write continues where it stopped.
 bool LineOutput::writeAll(std::string_view first, std::string_view second, std::string_view third) {
-  iovec pieces[3] = {{const_cast<char*>(first.data()), first.size()},
-                     {const_cast<char*>(second.data()), second.size()},
-                     {const_cast<char*>(third.data()), third.size()}};
-  iovec* next = pieces;
-  int remaining = 3;
-  auto skipWritten = [&](std::size_t written) {
-    while (remaining > 0 && written >= next->iov_len) {
-      written -= next->iov_len;
-      ++next;
-      --remaining;
-    }
-    if (remaining > 0) {
-      next->iov_base = static_cast<char*>(next->iov_base) + written;
-      next->iov_len -= written;
-    }
-  };
-  skipWritten(0);
-  while (remaining > 0) {
-    const ssize_t count = ::writev(fd_, next, remaining);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      errorNumber_ = count < 0 ? errno : EIO;
-      return false;
-    }
-    skipWritten(static_cast<std::size_t>(count));
-  }
-  return true;
+  errorNumber_ = writeWhole(fd_, {first, second, third});
+  return errorNumber_ == 0;
 }
 
 }  // namespace declsift::batch

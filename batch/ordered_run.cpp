@@ -23,12 +23,19 @@ namespace {
 // count well ahead of the workers, a few megabytes at worst.
 constexpr std::size_t kPendingLimit = 16384;
 constexpr std::size_t kWindowPerJob = 64;
+// Items handed from the walk to the workers at once, at most, and taken by
+// a worker: a worker's group is small, so that large files in it do not
+// leave the other workers idle at the end.
+constexpr std::size_t kGroupSize = 64;
+constexpr std::size_t kWorkerGroupSize = 8;
 // Workers get a stack on which the parser runs in place for all but the
 // largest files, instead of starting a thread with a large stack per file.
 // Under an address-space limit they share an eighth of it, with this least
-// each, as the walk's thread has.
+// each.
 constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 20;
-constexpr std::size_t kLeastStackBytes = std::size_t{1} << 20;
+constexpr std::size_t kLeastWorkerStackBytes = std::size_t{1} << 20;
+// The walk's thread also runs the caller's path source.
+constexpr std::size_t kWalkStackBytes = std::size_t{8} << 20;
 
 template <typename Described>
 void takeFailure(FileOutcome& outcome, Described& described) {
@@ -101,7 +108,7 @@ unsigned defaultJobs() {
   return hardware > 0 ? hardware : 1;
 }
 
-// Every member below the mutex is guarded by it. Sequence numbers count the
+// Every member from the mutex to `failure` is guarded by it. Sequence numbers count the
 // walk's items from 0: the walk has found `found` of them, the workers have
 // taken `taken`, and next() has handed out `delivered`.
 struct OrderedRun::Shared {
@@ -122,6 +129,10 @@ struct OrderedRun::Shared {
   bool cancelled = false;
   std::exception_ptr failure;
 
+  // Outcomes taken from the slots, not yet handed out: only the caller of
+  // next() uses them, without the lock.
+  std::deque<FileOutcome> ready;
+
   // Last: the threads start once everything above exists, and are joined
   // first on destruction.
   std::vector<std::unique_ptr<LargeStackThread>> threads;
@@ -139,31 +150,43 @@ struct OrderedRun::Shared {
     outcomeReady.notify_all();
   }
 
+  // Hands the found items over in groups, to take the lock once per group;
+  // a group goes out early when the walk is about to wait for a named path.
   void walkLoop() {
     try {
       Walk walk(std::move(paths), options.walk);
+      std::vector<WalkItem> group;
       WalkItem item;
       for (;;) {
         const bool more = walk.next(item);
+        if (more) group.push_back(std::move(item));
+        if (more && group.size() < kGroupSize && !walk.willAskForPath()) continue;
         std::unique_lock lock(mutex);
+        for (WalkItem& found : group) {
+          walkMayGo.wait(lock, [&] { return cancelled || pending.size() < kPendingLimit; });
+          if (cancelled) return;
+          pending.push_back(std::move(found));
+          ++this->found;
+        }
+        group.clear();
+        if (!more) walkEnded = true;
+        workerMayGo.notify_all();
         if (!more) {
-          walkEnded = true;
-          notifyAll();
+          outcomeReady.notify_all();
           return;
         }
-        walkMayGo.wait(lock, [&] { return cancelled || pending.size() < kPendingLimit; });
-        if (cancelled) return;
-        pending.push_back(std::move(item));
-        ++found;
-        workerMayGo.notify_one();
       }
     } catch (...) {
       fail(std::current_exception());
     }
   }
 
+  // Takes a group of items at a time: a share of those waiting, within the
+  // window, so that small files cost the lock once per group.
   void workLoop() {
     try {
+      std::vector<WalkItem> items;
+      std::vector<FileOutcome> outcomes;
       std::unique_lock lock(mutex);
       for (;;) {
         workerMayGo.wait(lock, [&] {
@@ -171,15 +194,25 @@ struct OrderedRun::Shared {
                  (!pending.empty() && taken < delivered + slots.size());
         });
         if (cancelled || pending.empty()) return;
-        WalkItem item = std::move(pending.front());
-        pending.pop_front();
-        const std::uint64_t number = taken++;
-        if (pending.size() + 1 == kPendingLimit) walkMayGo.notify_one();
+        const std::uint64_t first = taken;
+        const std::size_t room = static_cast<std::size_t>(delivered + slots.size() - taken);
+        const std::size_t share = std::max<std::size_t>(1, pending.size() / (2 * options.jobs));
+        const std::size_t count = std::min({share, room, kWorkerGroupSize});
+        for (std::size_t index = 0; index < count; ++index) {
+          items.push_back(std::move(pending.front()));
+          pending.pop_front();
+        }
+        taken += count;
+        if (pending.size() + count >= kPendingLimit) walkMayGo.notify_one();
         lock.unlock();
-        FileOutcome outcome = describeItem(item, options.work);
+        for (WalkItem& item : items) outcomes.push_back(describeItem(item, options.work));
+        items.clear();
         lock.lock();
-        slots[number % slots.size()] = std::move(outcome);
-        if (number == delivered) outcomeReady.notify_one();
+        for (std::size_t index = 0; index < count; ++index) {
+          slots[(first + index) % slots.size()] = std::move(outcomes[index]);
+        }
+        outcomes.clear();
+        if (first == delivered) outcomeReady.notify_one();
       }
     } catch (...) {
       fail(std::current_exception());
@@ -189,13 +222,23 @@ struct OrderedRun::Shared {
   bool over() const { return cancelled || (walkEnded && delivered == found); }
   bool nextReady() const { return slots[delivered % slots.size()].has_value(); }
 
-  // With the lock held and the next outcome ready.
-  void take(FileOutcome& outcome) {
-    std::optional<FileOutcome>& slot = slots[delivered % slots.size()];
-    outcome = std::move(*slot);
-    slot.reset();
-    ++delivered;
-    workerMayGo.notify_one();
+  // With the lock held and the next outcome ready: moves it and those ready
+  // after it to `ready`, freeing their slots at once.
+  void takeReady() {
+    while (nextReady()) {
+      std::optional<FileOutcome>& slot = slots[delivered % slots.size()];
+      ready.push_back(std::move(*slot));
+      slot.reset();
+      ++delivered;
+    }
+    workerMayGo.notify_all();
+  }
+
+  bool handOut(FileOutcome& outcome) {
+    if (ready.empty()) return false;
+    outcome = std::move(ready.front());
+    ready.pop_front();
+    return true;
   }
 };
 
@@ -208,9 +251,9 @@ OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make
   Shared& shared = *shared_;
   try {
     shared.threads.push_back(std::make_unique<LargeStackThread>(
-        kLeastStackBytes, [&shared] { shared.walkLoop(); }));
+        kWalkStackBytes, [&shared] { shared.walkLoop(); }));
     const std::size_t workerStackBytes = std::max(
-        syntax::stackBytesWithinLimit(kWorkerStackBytes, options.jobs), kLeastStackBytes);
+        syntax::stackBytesWithinLimit(kWorkerStackBytes, options.jobs), kLeastWorkerStackBytes);
     for (unsigned job = 0; job < options.jobs; ++job) {
       shared.threads.push_back(std::make_unique<LargeStackThread>(
           workerStackBytes, [&shared] { shared.workLoop(); }));
@@ -237,25 +280,24 @@ void OrderedRun::cancel() {
 }
 
 bool OrderedRun::next(FileOutcome& outcome) {
-  Shared& shared = *shared_;
-  std::unique_lock lock(shared.mutex);
-  shared.outcomeReady.wait(lock, [&] { return shared.over() || shared.nextReady(); });
-  if (shared.failure) std::rethrow_exception(shared.failure);
-  if (shared.cancelled || !shared.nextReady()) return false;
-  shared.take(outcome);
-  return true;
+  return next(outcome, std::chrono::milliseconds::max()) == Step::kOutcome;
 }
 
 OrderedRun::Step OrderedRun::next(FileOutcome& outcome, std::chrono::milliseconds timeout) {
   Shared& shared = *shared_;
+  if (shared.handOut(outcome)) return Step::kOutcome;
   std::unique_lock lock(shared.mutex);
-  if (!shared.outcomeReady.wait_for(lock, timeout,
-                                    [&] { return shared.over() || shared.nextReady(); })) {
+  auto arrived = [&] { return shared.over() || shared.nextReady(); };
+  if (timeout == std::chrono::milliseconds::max()) {
+    shared.outcomeReady.wait(lock, arrived);
+  } else if (!shared.outcomeReady.wait_for(lock, timeout, arrived)) {
     return Step::kTimedOut;
   }
   if (shared.failure) std::rethrow_exception(shared.failure);
   if (shared.cancelled || !shared.nextReady()) return Step::kEnd;
-  shared.take(outcome);
+  shared.takeReady();
+  lock.unlock();
+  shared.handOut(outcome);
   return Step::kOutcome;
 }
 

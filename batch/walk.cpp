@@ -105,56 +105,48 @@ struct Walk::State {
     return Entered::kFailed;
   }
 
-  // Starts on the next named path; false when there is none left, or when
-  // it is a file (then in `item`) or an unreadable directory.
-  bool startNamedPath(WalkItem& item, bool& produced) {
-    produced = false;
-    std::string path;
-    if (!paths(path)) return false;
+  // Starts on a named path; true when that gives an item: the path is a
+  // file, or a directory that cannot be read.
+  bool startNamedPath(std::string path, WalkItem& item) {
     entered.clear();
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      produced = enter(path, item) == Entered::kFailed;
-    } else {
-      item.path = std::move(path);
-      produced = true;
+      return enter(path, item) == Entered::kFailed;
     }
+    item.path = std::move(path);
     return true;
   }
 
-  // The next entry of the directory on top, or false when it had none
-  // left and was dropped.
-  bool step(WalkItem& item, bool& produced) {
-    produced = false;
+  // Takes the next entry of the directory on top, or drops the directory
+  // when it has none left; true when that gives an item.
+  bool step(WalkItem& item) {
     Frame& top = stack.back();
     if (top.next == top.entries.size()) {
       stack.pop_back();
-      return true;
+      return false;
     }
     const Entry& entry = top.entries[top.next++];
-    if (!options.all && hiddenName(entry.name)) return true;
+    if (!options.all && hiddenName(entry.name)) return false;
     std::string path = top.prefix + entry.name;
     unsigned char type = entry.type;
     struct stat info {};
     if (type == DT_UNKNOWN) {
       // Gone since the directory was read, or of no use: not a file to take.
-      if (::lstat(path.c_str(), &info) != 0) return true;
+      if (::lstat(path.c_str(), &info) != 0) return false;
       type = typeOfMode(info.st_mode);
     }
     if (type == DT_LNK) {
-      if (::stat(path.c_str(), &info) != 0) return true;
+      if (::stat(path.c_str(), &info) != 0) return false;
       type = typeOfMode(info.st_mode);
-      if (type == DT_DIR && !options.follow) return true;
+      if (type == DT_DIR && !options.follow) return false;
     }
     if (type == DT_REG) {
-      if (!endsWithGo(entry.name)) return true;
+      if (!endsWithGo(entry.name)) return false;
       item.path = std::move(path);
-      produced = true;
       return true;
     }
-    if (type != DT_DIR || (!options.all && skippedDirectory(entry.name))) return true;
-    produced = enter(path, item) == Entered::kFailed;
-    return true;
+    if (type != DT_DIR || (!options.all && skippedDirectory(entry.name))) return false;
+    return enter(path, item) == Entered::kFailed;
   }
 };
 
@@ -170,14 +162,18 @@ Walk& Walk::operator=(Walk&&) noexcept = default;
 
 bool Walk::next(WalkItem& item) {
   item = WalkItem{};
-  bool produced = false;
   for (;;) {
-    const bool more = state_->stack.empty() ? state_->startNamedPath(item, produced)
-                                            : state_->step(item, produced);
-    if (!more) return false;
-    if (produced) return true;
+    if (state_->stack.empty()) {
+      std::string path;
+      if (!state_->paths(path)) return false;
+      if (state_->startNamedPath(std::move(path), item)) return true;
+    } else if (state_->step(item)) {
+      return true;
+    }
   }
 }
+
+bool Walk::willAskForPath() const { return state_->stack.empty(); }
 
 PathSource pathsFrom(std::vector<std::string> paths) {
   return [paths = std::move(paths), index = std::size_t{0}](std::string& path) mutable {

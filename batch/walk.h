@@ -62,6 +62,10 @@ class Walk {
   // the walk is over.
   bool next(WalkItem& item);
 
+  // Whether the next call of next() begins by taking a named path from the
+  // source, which may wait (for standard input, say).
+  bool willAskForPath() const;
+
  private:
   struct State;
   std::unique_ptr<State> state_;

@@ -24,9 +24,17 @@
 // source in failure texts and anchors relative //line directive names. Calls
 // share no state, so separate threads may describe sources at the same time.
 //
+// For whole trees, the batch layer walks paths as declsift-batch does
+// (batch::Walk) and describes the files on worker threads, handing out the
+// outcomes in walk order (batch::OrderedRun), as documents or records;
+// batch::appendOutcomeLine writes declsift-batch's line for one.
+//
 // With CMake: find_package(declsift) and link declsift::declsift; without
 // it: pkg-config --cflags --libs declsift.
 
+#include "batch/json_lines.h"
+#include "batch/ordered_run.h"
+#include "batch/walk.h"
 #include "extract/describe.h"
 #include "extract/go_decl.h"
 #include "extract/json_writer.h"

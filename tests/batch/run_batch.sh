@@ -123,6 +123,19 @@ run "links --follow" 0 '{"path":"links/d/k.go","status":0,"records":[]}
 {"path":"links/d/k.go","status":0,"records":[]}
 {"path":"links/file.go","status":0,"records":[]}' "" -- --follow links/d/k.go links
 
+# --- A directory that cannot be opened, even by root: its path is longer
+# than the system takes. It gets a line of its own and the walk goes on.
+mkdir -p deep
+(cd deep && for _ in $(seq 1 17); do mkdir "$(printf 'd%.0s' $(seq 1 250))" && cd d*; done)
+printf 'package p\n' >deep/z.go
+long=$(cd deep && find . -mindepth 16 -maxdepth 16 -type d | head -1 | sed 's|^\./||')
+unreadable="deep/$long/$(printf 'd%.0s' $(seq 1 250))"
+run "unreadable directory" 2 "{\"path\":\"$unreadable\",\"status\":2,\"error\":\"open $unreadable: file name too long\"}
+{\"path\":\"deep/z.go\",\"status\":0,\"records\":[]}" "" -- deep
+run "unreadable directory --list" 2 "deep/z.go" "declsift-batch: open $unreadable: file name too long" \
+  -- --list deep
+rm -rf deep
+
 # --- A 100 MB file among small ones: its line is declsift's document.
 mkdir big
 printf 'package p\n' >big/a.go
@@ -140,6 +153,11 @@ for i in $(seq 1 3000); do printf 'package p\n\nfunc F() {}\n' >"many/f$i.go"; d
 first=$(timeout 60 "$tool" many 2>"$work/err" | head -1)
 [ "$first" == '{"path":"many/f1.go","status":0,"records":'$f_records'}' ] && [ ! -s "$work/err" ] &&
   pass || fail "| head -1: '$first', stderr: $(cat "$work/err")"
+# With SIGPIPE ignored the closed pipe is a failed write: status 4, quietly.
+status=$( (trap '' PIPE; timeout 60 "$tool" many 2>"$work/err"; echo $? >"$work/status") | head -1 >/dev/null
+  cat "$work/status")
+[ "$status" -eq 4 ] && [ ! -s "$work/err" ] && pass ||
+  fail "| head -1 with SIGPIPE ignored: status $status, stderr: $(cat "$work/err")"
 timeout 60 "$tool" many >/dev/full 2>"$work/err"
 status=$?
 [ "$status" -eq 4 ] && [ "$(cat "$work/err")" == "declsift-batch: write standard output: no space left on device" ] &&

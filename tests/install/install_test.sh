@@ -24,13 +24,15 @@ prefix=$work/prefix
 cd "$prefix" || exit 1
 
 for file in bin/declsift share/man/man1/declsift.1 share/declsift/declsift-output.schema.json \
+    bin/declsift-batch share/man/man1/declsift-batch.1 share/declsift/declsift-batch-line.schema.json \
+    include/declsift/batch/walk.h include/declsift/batch/ordered_run.h include/declsift/batch/json_lines.h \
     include/declsift/declsift.h include/declsift/extract/describe.h \
     include/declsift/extract/go_decl.h include/declsift/extract/json_writer.h \
     share/doc/declsift/LICENSE share/doc/declsift/LICENSE-UNICODE; do
   [ -f "$file" ] || fail "not installed: $file"
 done
 for file in declsiftConfig.cmake declsiftConfigVersion.cmake declsiftTargets.cmake declsift.pc \
-    libdeclsift_source.a libdeclsift_syntax.a libdeclsift_extract.a; do
+    libdeclsift_source.a libdeclsift_syntax.a libdeclsift_extract.a libdeclsift_batch.a; do
   [ -n "$(find . -path "./lib*/$file" -o -path "./lib*/cmake/declsift/$file" \
       -o -path "./lib*/pkgconfig/$file")" ] ||
     fail "not installed: $file"
@@ -84,6 +86,22 @@ else
   echo "pkg-config is not installed: the pkg-config file not checked"
 fi
 
+# The batch layer from outside: examples/batch walks the examples.
+if run_logged "$work/batch-configure.log" cmake -S "$source/examples/batch" -B "$work/batch" -G "$generator" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_CXX_FLAGS="$cxx_flags -Werror" -DCMAKE_EXE_LINKER_FLAGS="$linker_flags" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF &&
+    run_logged "$work/batch-build.log" cmake --build "$work/batch"; then
+  actual_batch=$(cd "$source" && "$work/batch/batch_count" examples examples/missing.go 2>&1)
+  expected_batch=$'examples/geo.go: 1 functions\nexamples/missing.go: open examples/missing.go: no such file or directory'
+  [ "$actual_batch" == "$expected_batch" ] || fail "examples/batch printed: $actual_batch"
+else
+  fail "examples/batch does not build against the installed package"
+fi
+actual_line=$(cd "$source/examples" && "$prefix/bin/declsift-batch" geo.go)
+[ "$actual_line" == "{\"path\":\"geo.go\",\"status\":0,\"records\":$expected_geo}" ] ||
+  fail "installed declsift-batch geo.go printed: $actual_line"
+
 # The manual page must render without a warning from the formatter, with
 # all of its warnings enabled (-ww).
 if command -v man >/dev/null; then
@@ -92,6 +110,12 @@ if command -v man >/dev/null; then
   [ -s "$work/man.err" ] && fail "man -l warned: $(head -c 300 "$work/man.err")"
   for heading in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES NOTES; do
     grep -q "^$heading" "$work/man.txt" || fail "manual page has no $heading section"
+  done
+  LC_ALL=C.UTF-8 MANWIDTH=80 MANROFFOPT=-ww man -l share/man/man1/declsift-batch.1 >"$work/man.txt" 2>"$work/man.err" ||
+    fail "man -l declsift-batch.1 exited with status $?"
+  [ -s "$work/man.err" ] && fail "man -l declsift-batch.1 warned: $(head -c 300 "$work/man.err")"
+  for heading in NAME SYNOPSIS DESCRIPTION OPTIONS OUTPUT "EXIT STATUS" EXAMPLES; do
+    grep -q "^$heading" "$work/man.txt" || fail "declsift-batch.1 has no $heading section"
   done
 else
   echo "man is not installed: manual page rendering not checked"

@@ -138,9 +138,10 @@ TEST(BatchRun, EqualsThePlainWalk) {
   ScratchTree tree;
   for (int index = 0; index < 300; ++index) {
     const std::string name = "p" + std::to_string(index % 7) + "/f" + std::to_string(index) + ".go";
-    const std::string text = index % 11 == 0 ? "package p\nvar = 1\n"
-                                             : "package p\n// F" + std::to_string(index) +
-                                                   " is.\nfunc F" + std::to_string(index) + "() {}\n";
+    const std::string text = index % 11 == 0
+                                 ? "package p\nvar = 1\n"
+                                 : "package p\n// F" + std::to_string(index) + " is.\nfunc F" +
+                                       std::to_string(index) + "() {}\n";
     tree.file(name, text);
   }
   std::vector<std::string> named = {tree.root(), tree.path("missing.go")};
@@ -272,8 +273,10 @@ TEST(BatchLines, Lines) {
   const Case cases[] = {
       {outcomeOf("a.go", 0, "[]"), "{\"path\":\"a.go\",\"status\":0,\"records\":[]}\n"},
       {outcomeOf("d\"\\x.go", 3, "d\"\\x.go:1:1: expected 'package', found x"),
-       "{\"path\":\"d\\\"\\\\x.go\",\"status\":3,\"error\":\"d\\\"\\\\x.go:1:1: expected 'package', found x\"}\n"},
-      {outcomeOf("\xc3\xa9.go", 0, "[]"), "{\"path\":\"\xc3\xa9.go\",\"status\":0,\"records\":[]}\n"},
+       "{\"path\":\"d\\\"\\\\x.go\",\"status\":3,\"error\":\"d\\\"\\\\x.go:1:1: expected "
+       "'package', found x\"}\n"},
+      {outcomeOf("\xc3\xa9.go", 0, "[]"),
+       "{\"path\":\"\xc3\xa9.go\",\"status\":0,\"records\":[]}\n"},
       {outcomeOf("b\xff.go", 2, "open b\xff.go: no such file or directory"),
        "{\"path\":\"b\\ufffd.go\",\"path_bytes\":\"Yv8uZ28=\",\"status\":2,"
        "\"error\":\"open b\\ufffd.go: no such file or directory\"}\n"},

@@ -7,15 +7,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "batch/json_lines.h"
 #include "batch/ordered_run.h"
+#include "batch/write_whole.h"
 #include "extract/describe.h"
 #include "options.h"
 #include "path_list.h"
@@ -25,21 +29,18 @@
 namespace {
 
 using namespace declsift;
-using extract::ExitStatus;
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 void complain(const std::string& text) {
-  const std::string line = "declsift-batch: " + text + "\n";
-  (void)!::write(STDERR_FILENO, line.data(), line.size());
+  batch::writeWhole(STDERR_FILENO, {"declsift-batch: ", text, "\n"});
 }
 
 // When memory runs out outside any one file (a worker thread that cannot be
 // made, a line that cannot be built), the run stops with this message,
 // which needs no memory to be written.
 int outOfMemory() {
-  static constexpr std::string_view kMessage = "declsift-batch: cannot allocate memory\n";
-  (void)!::write(STDERR_FILENO, kMessage.data(), kMessage.size());
+  batch::writeWhole(STDERR_FILENO, {"declsift-batch: cannot allocate memory\n"});
   return extract::kOutOfMemory;
 }
 
@@ -55,7 +56,7 @@ void boundMallocArenas() {
 
 // Which status the run exits with when its files' statuses differ: a write
 // failure above all, then running out of memory, then a read failure, then
-// a parse failure.
+// a parse failure, with which any other failing status ranks.
 int rank(int status) {
   switch (status) {
     case extract::kSuccess: return 0;
@@ -84,8 +85,10 @@ void eraseOnInterrupt() {
   std::signal(SIGINT, stopOnInterrupt);
 }
 
-// A failed write to standard output: one line, unless the reader has gone.
+// A failed write to standard output: one line, unless the reader has gone;
+// a progress line goes first.
 int writeFailure(int number) {
+  tools::Progress::eraseNow();
   if (number != EPIPE) complain(source::operationFailure("write", "standard output", number));
   return extract::kWriteFailure;
 }
@@ -114,7 +117,8 @@ int listFiles(batch::PathSource paths, const tools::BatchOptions& options) {
       status = worse(status, extract::kReadFailure);
       continue;
     }
-    if (!output.add(item.path) || !output.add(terminator)) return writeFailure(output.errorNumber());
+    if (!output.add(item.path) || !output.add(terminator))
+      return writeFailure(output.errorNumber());
   }
   if (!output.flush()) return writeFailure(output.errorNumber());
   return status;

@@ -9,7 +9,18 @@ namespace {
 // More threads than this would only cost memory.
 constexpr unsigned kMostJobs = 1024;
 
-enum class Option { kJobs, kFilesFrom, kNull, kAll, kFollow, kList, kProgress, kQuiet, kHelp, kVersion };
+enum class Option {
+  kJobs,
+  kFilesFrom,
+  kNull,
+  kAll,
+  kFollow,
+  kList,
+  kProgress,
+  kQuiet,
+  kHelp,
+  kVersion
+};
 
 struct OptionName {
   std::string_view name;
@@ -38,7 +49,8 @@ std::optional<unsigned> parseJobs(std::string_view text) {
 }
 
 // Applies one option; the usage error's text, or empty.
-std::string apply(BatchOptions& options, Option option, std::string_view name, std::string_view value) {
+std::string apply(BatchOptions& options, Option option, std::string_view name,
+                  std::string_view value) {
   switch (option) {
     case Option::kJobs:
       if (auto jobs = parseJobs(value)) {
@@ -62,6 +74,23 @@ std::string apply(BatchOptions& options, Option option, std::string_view name, s
   return {};
 }
 
+// The option that `argument` names, with its value in `joined` when the
+// argument holds it ("-j4", "--jobs=4"); null for an unknown option.
+const OptionName* matchOption(std::string_view argument, std::optional<std::string_view>& joined) {
+  for (const OptionName& candidate : kOptions) {
+    if (argument == candidate.name) return &candidate;
+    if (!candidate.takesValue || !argument.starts_with(candidate.name)) continue;
+    std::string_view rest = argument.substr(candidate.name.size());
+    if (candidate.name.starts_with("--")) {
+      if (!rest.starts_with('=')) continue;
+      rest.remove_prefix(1);
+    }
+    joined = rest;
+    return &candidate;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // Options take their value as the next argument, or joined: "--jobs=4",
@@ -79,30 +108,13 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       optionsEnded = true;
       continue;
     }
-    const OptionName* match = nullptr;
-    std::string_view joinedValue;
-    bool joined = false;
-    for (const OptionName& candidate : kOptions) {
-      if (argument == candidate.name) {
-        match = &candidate;
-        break;
-      }
-      if (candidate.takesValue && argument.starts_with(candidate.name)) {
-        std::string_view rest = argument.substr(candidate.name.size());
-        const bool isLong = candidate.name.starts_with("--");
-        if (isLong && rest.starts_with('=')) rest.remove_prefix(1);
-        else if (isLong) continue;
-        match = &candidate;
-        joinedValue = rest;
-        joined = true;
-        break;
-      }
-    }
+    std::optional<std::string_view> joined;
+    const OptionName* match = matchOption(argument, joined);
     if (match == nullptr) {
       parsed.error = "unknown option '" + std::string(argument) + "'";
       return parsed;
     }
-    std::string_view value = joinedValue;
+    std::string_view value = joined.value_or("");
     if (match->takesValue && !joined) {
       if (index + 1 == argc) {
         parsed.error = "option '" + std::string(argument) + "' needs a value";

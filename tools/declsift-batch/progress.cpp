@@ -1,9 +1,11 @@
 #include "progress.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
+#include <string_view>
 #include <unistd.h>
+
+#include "batch/write_whole.h"
 
 namespace declsift::tools {
 namespace {
@@ -12,20 +14,12 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 // Carriage return, then erase to the end of the line.
 constexpr char kErase[] = "\r\x1b[K";
 
-// Whether a progress line stands on the terminal now.
+// Whether a progress line stands on the terminal now. Lock-free, so that
+// the signal handler may use it.
 std::atomic<bool> lineDrawn{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
-
-void writeAll(const char* text, std::size_t size) {
-  while (size > 0) {
-    const ssize_t count = ::write(STDERR_FILENO, text, size);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;
-    text += count;
-    size -= static_cast<std::size_t>(count);
-  }
-}
 
 }  // namespace
 
@@ -39,8 +33,9 @@ void Progress::update(const Tally& tally) {
   lastDrawn_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
   char line[160];
-  std::snprintf(line, sizeof line, "%sdeclsift-batch: %llu/%llu%s files, %.1f MB, %.1f MB/s, %llu failed",
-                kErase, static_cast<unsigned long long>(tally.done),
+  std::snprintf(line, sizeof line,
+                "%sdeclsift-batch: %llu/%llu%s files, %.1f MB, %.1f MB/s, %llu failed", kErase,
+                static_cast<unsigned long long>(tally.done),
                 static_cast<unsigned long long>(tally.found), tally.walkEnded ? "" : "+",
                 megabytes(tally.bytes), seconds > 0 ? megabytes(tally.bytes) / seconds : 0.0,
                 static_cast<unsigned long long>(tally.failures));
@@ -50,21 +45,23 @@ void Progress::update(const Tally& tally) {
 
 void Progress::finish(const Tally& tally) {
   if (!shown_) return;
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   char line[200];
-  std::snprintf(line, sizeof line,
-                "%sdeclsift-batch: %llu files, %.1f MB in %.2f s (%.1f MB/s), %llu failed, %u jobs\n",
-                lineDrawn ? kErase : "", static_cast<unsigned long long>(tally.done),
-                megabytes(tally.bytes), seconds, seconds > 0 ? megabytes(tally.bytes) / seconds : 0.0,
-                static_cast<unsigned long long>(tally.failures), jobs_);
+  std::snprintf(
+      line, sizeof line,
+      "%sdeclsift-batch: %llu files, %.1f MB in %.2f s (%.1f MB/s), %llu failed, %u jobs\n",
+      lineDrawn ? kErase : "", static_cast<unsigned long long>(tally.done), megabytes(tally.bytes),
+      seconds, seconds > 0 ? megabytes(tally.bytes) / seconds : 0.0,
+      static_cast<unsigned long long>(tally.failures), jobs_);
   write(line);
   lineDrawn = false;
 }
 
 void Progress::eraseNow() {
-  if (lineDrawn) writeAll(kErase, sizeof kErase - 1);
+  if (lineDrawn.exchange(false)) batch::writeWhole(STDERR_FILENO, {std::string_view(kErase)});
 }
 
-void Progress::write(const std::string& text) { writeAll(text.data(), text.size()); }
+void Progress::write(const std::string& text) { batch::writeWhole(STDERR_FILENO, {text}); }
 
 }  // namespace declsift::tools

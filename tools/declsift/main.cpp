@@ -3,57 +3,31 @@
 // status tells success (0), usage (1), read failure (2), parse failure (3),
 // write failure (4) and memory running out (5) apart.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <iterator>
 #include <new>
 #include <string_view>
-#include <sys/uio.h>
 #include <unistd.h>
 
+#include "batch/write_whole.h"
 #include "extract/describe.h"
 
 namespace {
 
-// The pieces of the text and its line feed go out in one call; a short
-// write (a signal, a full pipe) continues where it stopped. Joining them
-// instead could copy a document of many megabytes, or need memory that has
-// run out. Returns false when the line could not be written whole. A reader
-// that has gone away is not a failure of this run: unless SIGPIPE is
-// ignored, the signal has already ended the process, and when it is ignored
-// the line was not wanted.
-template <std::size_t N>
-bool writeLine(const std::string_view (&text)[N]) {
-  static const char kLineFeed = '\n';
-  iovec pieces[N + 1];
-  for (std::size_t i = 0; i < N; ++i) {
-    pieces[i] = {const_cast<char*>(text[i].data()), text[i].size()};
-  }
-  pieces[N] = {const_cast<char*>(&kLineFeed), 1};
-  iovec* next = pieces;
-  int remaining = N + 1;
-  while (remaining > 0) {
-    ssize_t count = ::writev(STDOUT_FILENO, next, remaining);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0 && errno == EPIPE) return true;
-    if (count <= 0) return false;
-    auto written = static_cast<std::size_t>(count);
-    while (remaining > 0 && written >= next->iov_len) {
-      written -= next->iov_len;
-      ++next;
-      --remaining;
-    }
-    if (remaining > 0) {
-      next->iov_base = static_cast<char*>(next->iov_base) + written;
-      next->iov_len -= written;
-    }
-  }
-  return true;
-}
-
-// Standard error stays empty also here: the status alone tells the caller.
+// The text and its line feed go out in one call, as one line. A reader that
+// has gone away is not a failure of this run: unless SIGPIPE is ignored, the
+// signal has already ended the process, and when it is ignored the line was
+// not wanted. Standard error stays empty also for a failed write: the
+// status alone tells the caller.
 template <std::size_t N>
 int finish(const std::string_view (&text)[N], int status) {
-  return writeLine(text) ? status : declsift::extract::kWriteFailure;
+  std::string_view line[N + 1];
+  std::copy(std::begin(text), std::end(text), line);
+  line[N] = "\n";
+  const int error = declsift::batch::writeWhole(STDOUT_FILENO, line);
+  return error == 0 || error == EPIPE ? status : declsift::extract::kWriteFailure;
 }
 
 }  // namespace
