@@ -19,9 +19,9 @@ truncate -s 200M larger-than-limit.go
 # Long enough to be given a thread with a large stack, and shallow.
 { echo 'package p'; yes 'func F(a, b int) int { if a > b { return a }; return b }' |
   head -n 1000; } >wide.go
-# Deeper than any default stack holds, not as deep as the nesting limit.
-# nested.go is as deep as the smallest stack holds, with room.
+# As deep as the smallest stack holds, with room.
 { printf 'package p\nvar x = '; repeat 1000 '('; printf '1'; repeat 1000 ')'; echo; } >nested.go
+# Deeper than any default stack holds, not as deep as the nesting limit.
 { printf 'package p\nvar x = '; repeat 40000 '('; printf '1'; repeat 40000 ')'; echo; } >deep.go
 # The deepest shapes, each as deep as the parser accepts.
 { printf 'package p\nvar x = '; repeat 100000 '('; printf '1'; } >deep-parentheses.go
