@@ -42,7 +42,10 @@ void takeFailure(FileOutcome& outcome, Described& described) {
   outcome.status = described.exitStatus;
   outcome.errorNumber = described.errorNumber;
   outcome.sourceBytes = described.sourceBytes;
-  if (described.failed) outcome.failureText = std::move(described.failureText);
+  if (described.failed) {
+    outcome.failureText = std::move(described.failureText);
+    outcome.firstError = std::move(described.firstError);
+  }
 }
 
 FileOutcome describeItem(WalkItem& item, Work work) {

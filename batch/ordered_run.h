@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/walk.h"
+#include "extract/describe.h"
 #include "extract/go_decl.h"
 
 namespace declsift::batch {
@@ -32,6 +33,8 @@ struct FileOutcome {
   std::string failureText;
   // The error number behind a read failure, else 0.
   int errorNumber = 0;
+  // On kParseFailure: the first error in its parts, for bindings.
+  extract::FirstParseError firstError;
   // On success with Work::kDocument: what `declsift PATH` prints, without
   // its line feed.
   std::string document;

@@ -24,6 +24,9 @@ Outcome describe(std::string_view source, const std::string& path, Finish finish
     outcome.exitStatus = kParseFailure;
     outcome.failed = true;
     outcome.failureText = errors.render();
+    const source::ReportedPosition& position = errors.firstPosition();
+    outcome.firstError = {position.fileName, position.line, position.column,
+                          errors.firstMessage(), errors.size() - 1};
     return outcome;
   }
   DocumentationIndex documentation({source, file.comments, file.commentGroups}, table);

@@ -4,6 +4,7 @@
 // source file held in memory. The command-line tool is a thin caller of it.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,18 @@ enum ExitStatus : int {
   kOutOfMemory = 5,
 };
 
+// The first error of a failed parse, in position order, in its parts:
+// failureText is rendered from them. Bindings report these rather than
+// take the text apart, since a file name may hold ':' and a message may hold
+// line feeds.
+struct FirstParseError {
+  std::string fileName;  // after line directives; may be empty
+  std::int64_t line = 0;  // 0 when the position has no line
+  std::int64_t column = 0;  // 0 when the position has no column
+  std::string message;
+  std::size_t more = 0;  // the number of further errors
+};
+
 // kOutOfMemory's failure text is these two pieces around the path. A
 // program that cannot even build the text writes the pieces one by one.
 inline constexpr std::string_view kOutOfMemoryTextBefore = "describe ";
@@ -39,6 +52,8 @@ struct Description {
   // The error list text, without "ERR: ": the first error in position order
   // and, if there are more, " (and N more errors)".
   std::string failureText;
+  // Set when the parse failed.
+  FirstParseError firstError;
   // The error number behind a read failure (see describeFile), else 0.
   int errorNumber = 0;
   // The bytes read by describeFile.
@@ -63,6 +78,7 @@ struct EncodedDescription {
   int exitStatus = kSuccess;
   bool failed = false;
   std::string failureText;
+  FirstParseError firstError;  // set when the parse failed
   int errorNumber = 0;  // as in Description
   std::size_t sourceBytes = 0;
   std::string document;  // empty when the parse failed

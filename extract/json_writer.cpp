@@ -153,6 +153,28 @@ void appendJSONString(std::string& out, std::string_view text) {
   out += '"';
 }
 
+std::string wellFormedUTF8(std::string_view text) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      out += text[i++];
+      continue;
+    }
+    DecodedCharacter character = decodeFirstCharacter(text.substr(i));
+    if (character.length == 0) {
+      out += kReplacement;
+      ++i;
+    } else {
+      out.append(text.substr(i, character.length));
+      i += character.length;
+    }
+  }
+  return out;
+}
+
 std::size_t DocumentWriter::estimatedSize(const RecordView& record) {
   return 96 + record.name.size() + record.type.size() + record.receiver.size() +
          record.fullName.size() + record.docComment.size() + listSize(record.fields) +

@@ -60,4 +60,10 @@ class DocumentWriter {
 // does not begin a well-formed UTF-8 sequence.
 void appendJSONString(std::string& out, std::string_view text);
 
+// The text that a JSON reader gets back from appendJSONString(text): the
+// same bytes, except that every byte that does not begin a well-formed UTF-8
+// sequence becomes U+FFFD. For bindings that hand the texts over as strings
+// of their language rather than as a document.
+std::string wellFormedUTF8(std::string_view text);
+
 }  // namespace declsift::extract

@@ -35,6 +35,11 @@ class ErrorList {
   // no error.
   std::string render() const;
 
+  // The parts of the first error in sort order, for callers that report
+  // them one by one; meaningful only when the list is not empty.
+  const source::ReportedPosition& firstPosition() const { return firstPosition_; }
+  const std::string& firstMessage() const { return firstMessage_; }
+
  private:
   void add(source::ReportedPosition position, std::string_view message);
 

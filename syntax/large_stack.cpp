@@ -4,10 +4,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 // The top of the main thread's stack, recorded by the C library at start.
 extern "C" void* __libc_stack_end;
@@ -82,24 +88,14 @@ std::size_t stackLeft() {
   return here > bottom ? here - bottom : 0;
 }
 
+// Under an address-space limit every stack reserved is heap lost, so a
+// thread's own stack, reserved whole and so certain, is used whatever the
+// input: only a parse nested too deeply for it needs more, and that one
+// ends at stackFloor.
 bool fitsOnThisStack(std::size_t inputBytes) {
   std::size_t left = stackLeft();
+  if (addressSpaceLimit() != SIZE_MAX) return left > kStackReserve;
   return left > kStackReserve && inputBytes < (left - kStackReserve) / kStackBytesPerInputByte;
-}
-
-struct Job {
-  const std::function<void()>* task;
-  std::exception_ptr failure;
-};
-
-void* runJob(void* argument) {
-  auto job = static_cast<Job*>(argument);
-  try {
-    (*job->task)();
-  } catch (...) {
-    job->failure = std::current_exception();
-  }
-  return nullptr;
 }
 
 // Even under the tightest limit a thread gets the smallest stack, which is
@@ -108,19 +104,124 @@ std::size_t largestStackBytes() {
   return std::max(stackBytesWithinLimit(kStackBytes, 1), kSmallestStackBytes);
 }
 
-// Starts the job on a thread with the largest stack, up to
-// largestStackBytes, that the system grants.
-bool startThread(pthread_t& thread, Job& job) {
-  for (std::size_t bytes = largestStackBytes(); bytes >= kSmallestStackBytes; bytes /= 2) {
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
-    bool started = pthread_attr_setstacksize(&attributes, bytes) == 0 &&
-                   pthread_create(&thread, &attributes, runJob, &job) == 0;
-    pthread_attr_destroy(&attributes);
-    if (started) return true;
+// A thread with a large stack that runs the tasks of one calling thread,
+// one at a time, kept for as long as the caller lives: starting a thread
+// with a large reserved stack costs as much as parsing a small file, and
+// callers such as a binding's threads describe many files each.
+class StackThread {
+ public:
+  // The calling thread's own, started on first use; nullptr when no such
+  // thread can be made. A child process after fork() does not have the
+  // parent's thread, so it starts one of its own.
+  static StackThread* forThisThread() {
+    thread_local std::unique_ptr<StackThread> current;
+    if (current && current->owner_ != ::getpid()) {
+      // Its thread does not exist here, and its lock may be held by it.
+      static_cast<void>(current.release());
+    }
+    if (!current) {
+      auto made = std::make_unique<StackThread>();
+      if (made->start()) current = std::move(made);
+    }
+    return current.get();
   }
-  return false;
-}
+
+  StackThread() = default;
+  StackThread(const StackThread&) = delete;
+  StackThread& operator=(const StackThread&) = delete;
+
+  ~StackThread() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    pthread_join(thread_, nullptr);
+  }
+
+  void run(std::size_t inputBytes, const std::function<void()>& task) {
+    std::unique_lock lock(mutex_);
+    task_ = &task;
+    inputBytes_ = inputBytes;
+    failure_ = nullptr;
+    wake_.notify_all();
+    wake_.wait(lock, [this] { return task_ == nullptr; });
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+ private:
+  // Starts the thread with the largest stack, up to largestStackBytes, that
+  // the system grants.
+  bool start() {
+    for (std::size_t bytes = largestStackBytes(); bytes >= kSmallestStackBytes; bytes /= 2) {
+      pthread_attr_t attributes;
+      if (pthread_attr_init(&attributes) != 0) return false;
+      bool started = pthread_attr_setstacksize(&attributes, bytes) == 0 &&
+                     pthread_create(&thread_, &attributes, serve, this) == 0;
+      pthread_attr_destroy(&attributes);
+      if (started) return true;
+    }
+    return false;
+  }
+
+  static void* serve(void* argument) {
+    static_cast<StackThread*>(argument)->serveTasks();
+    return nullptr;
+  }
+
+  void serveTasks() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return task_ != nullptr || stopping_; });
+      if (task_ == nullptr) return;
+      const std::function<void()>& task = *task_;
+      const std::size_t inputBytes = inputBytes_;
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        task();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (inputBytes > kReleaseAfterInputBytes) releaseUsedStack();
+      lock.lock();
+      failure_ = std::move(failure);
+      task_ = nullptr;
+      wake_.notify_all();
+    }
+  }
+
+  // A deep parse commits the stack it touched; the thread keeps no more of
+  // it than the frames it is in, so that memory goes back once the task is
+  // over, as it would when a thread of its own ended.
+  static void releaseUsedStack() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+    void* lowest = nullptr;
+    std::size_t size = 0;
+    int status = pthread_attr_getstack(&attributes, &lowest, &size);
+    pthread_attr_destroy(&attributes);
+    if (status != 0) return;
+    char marker;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto bottom = reinterpret_cast<std::uintptr_t>(lowest);
+    const auto keep = reinterpret_cast<std::uintptr_t>(&marker) - kStackReserve;
+    const std::uintptr_t end = keep & ~(page - 1);
+    if (end > bottom) ::madvise(lowest, end - bottom, MADV_DONTNEED);
+  }
+
+  // Below this an input cannot nest deep enough for its stack to matter.
+  static constexpr std::size_t kReleaseAfterInputBytes = std::size_t{64} << 10;
+
+  const pid_t owner_ = ::getpid();
+  pthread_t thread_{};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  const std::function<void()>* task_ = nullptr;
+  std::size_t inputBytes_ = 0;
+  std::exception_ptr failure_;
+  bool stopping_ = false;
+};
 
 }  // namespace
 
@@ -139,14 +240,12 @@ void runWithStackFor(std::size_t inputBytes, const std::function<void()>& task) 
     task();
     return;
   }
-  Job job{&task, nullptr};
-  pthread_t thread;
-  if (!startThread(thread, job)) {
+  StackThread* stackThread = StackThread::forThisThread();
+  if (stackThread == nullptr) {
     task();
     return;
   }
-  pthread_join(thread, nullptr);
-  if (job.failure) std::rethrow_exception(job.failure);
+  stackThread->run(inputBytes, task);
 }
 
 }  // namespace declsift::syntax

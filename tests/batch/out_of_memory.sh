@@ -70,6 +70,21 @@ else
   fail "stacks and arenas leave the heap room: status $status, stderr [$(cat err)]"
 fi
 
+# Many workers on medium files under 400 MB: no worker may hold a large
+# stack, since fifteen of them would leave the heap nothing.
+mkdir medium
+for i in $(seq 1 30); do
+  { echo 'package p'; yes 'func F(a, b int) int { if a > b { return a }; return b }' |
+    head -n 2000; } >"medium/m$i.go"
+done
+timeout 120 bash -c 'ulimit -v 400000 && exec "$0" "$@"' "$batch" --jobs 15 medium >lines 2>err
+status=$?
+if [ "$status" -eq 0 ] && [ ! -s err ] && [ "$(grep -c '^{"path":"[^"]*","status":0,' lines)" -eq 30 ]; then
+  pass
+else
+  fail "many workers, medium files: status $status, stderr [$(cat err)]"
+fi
+
 # Not even the threads of the run can be made: one message, nothing else.
 limited 8000 --jobs 64 tree/c1.go
 if [ -z "$out" ] && [ "$status" -eq 5 ] && [ "$err" == "declsift-batch: cannot allocate memory" ]; then

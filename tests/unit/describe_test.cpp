@@ -16,6 +16,7 @@ struct FailureCase {
   const char* label;
   std::string source;
   std::string failureText;
+  FirstParseError firstError;
 };
 
 class DescribeFailureTest : public testing::TestWithParam<FailureCase> {};
@@ -27,17 +28,30 @@ TEST_P(DescribeFailureTest, ReportsOnlyTheErrors) {
   EXPECT_EQ(description.exitStatus, 3);
   EXPECT_TRUE(description.records.empty());
   EXPECT_EQ(description.failureText, GetParam().failureText);
+  const FirstParseError& expected = GetParam().firstError;
+  EXPECT_EQ(description.firstError.fileName, expected.fileName);
+  EXPECT_EQ(description.firstError.line, expected.line);
+  EXPECT_EQ(description.firstError.column, expected.column);
+  EXPECT_EQ(description.firstError.message, expected.message);
+  EXPECT_EQ(description.firstError.more, expected.more);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, DescribeFailureTest,
     testing::Values(
-        FailureCase{"emptyFile", "", "dir/a.go:1:1: expected 'package', found 'EOF'"},
+        FailureCase{"emptyFile", "", "dir/a.go:1:1: expected 'package', found 'EOF'",
+                    {"dir/a.go", 1, 1, "expected 'package', found 'EOF'", 0}},
         FailureCase{"afterGoodDeclarations",
                     "// Package p.\npackage p\n\n// A is fine.\nvar A = 1\n//line x.go:0\nvar B = 2\n",
-                    "dir/a.go:6:13: invalid line number: 0"},
+                    "dir/a.go:6:13: invalid line number: 0",
+                    {"dir/a.go", 6, 13, "invalid line number: 0", 0}},
         FailureCase{"errorUnderDirective", "package p\n//line :7\nvar A = 1\x01\n",
-                    "7: illegal character U+0001"}),
+                    "7: illegal character U+0001", {"", 7, 0, "illegal character U+0001", 0}},
+        // The parts keep a ':' of the file name that the text cannot tell
+        // from a separator.
+        FailureCase{"colonInDirectiveName", "package p\n//line a:b.go:3:4\nvar x = \"a\nb",
+                    "dir/a:b.go:3:12: string literal not terminated (and 1 more errors)",
+                    {"dir/a:b.go", 3, 12, "string literal not terminated", 1}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.label; });
 
 // The package comment's group also documents F, three lines below it.
@@ -68,6 +82,11 @@ bool expectSameDocument(const std::string& source, const std::string& path) {
   EXPECT_EQ(encoded.failed, description.failed) << path;
   EXPECT_EQ(encoded.exitStatus, description.exitStatus) << path;
   EXPECT_EQ(encoded.failureText, description.failureText) << path;
+  EXPECT_EQ(encoded.firstError.fileName, description.firstError.fileName) << path;
+  EXPECT_EQ(encoded.firstError.line, description.firstError.line) << path;
+  EXPECT_EQ(encoded.firstError.column, description.firstError.column) << path;
+  EXPECT_EQ(encoded.firstError.message, description.firstError.message) << path;
+  EXPECT_EQ(encoded.firstError.more, description.firstError.more) << path;
   EXPECT_EQ(encoded.document, description.failed ? "" : encodeDecls(description.records)) << path;
   return description.failed;
 }

@@ -64,6 +64,36 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"invalidThenEscape", "\x80<", "\\ufffd\\u003c"}),
     [](const testing::TestParamInfo<StringCase>& info) { return info.param.label; });
 
+struct WellFormedCase {
+  const char* label;
+  std::string text;
+  std::string decoded;
+};
+
+class WellFormedUTF8Test : public testing::TestWithParam<WellFormedCase> {};
+
+// What a JSON reader gets back: escapes are undone, so only malformed bytes
+// differ from the text, one U+FFFD each, as appendJSONString writes them.
+TEST_P(WellFormedUTF8Test, ReplacesEachMalformedByte) {
+  EXPECT_EQ(wellFormedUTF8(GetParam().text), GetParam().decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WellFormedUTF8Test,
+    testing::Values(
+        WellFormedCase{"empty", "", ""},
+        WellFormedCase{"escapedCharactersKept", "\"<&>\n" + std::string(1, '\0'),
+                       "\"<&>\n" + std::string(1, '\0')},
+        WellFormedCase{"wellFormedKept", "\xc3\xa9\xe2\x80\xa8\xf4\x8f\xbf\xbf",
+                       "\xc3\xa9\xe2\x80\xa8\xf4\x8f\xbf\xbf"},
+        WellFormedCase{"strayContinuation", "a\x80" "b", "a\xef\xbf\xbd" "b"},
+        WellFormedCase{"truncatedThreeByte", "\xe2\x82" "a", "\xef\xbf\xbd\xef\xbf\xbd" "a"},
+        WellFormedCase{"surrogate", "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        WellFormedCase{"leadFollowedByLead", "\xc3\xc3\xa9", "\xef\xbf\xbd\xc3\xa9"},
+        WellFormedCase{"truncatedAtEnd", "x\xf0\x9f",
+                       "x\xef\xbf\xbd\xef\xbf\xbd"}),
+    [](const testing::TestParamInfo<WellFormedCase>& info) { return info.param.label; });
+
 GoDecl record(std::string name, std::string type) {
   GoDecl decl;
   decl.Name = std::move(name);

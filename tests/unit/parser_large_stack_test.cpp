@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "source/position_table.h"
 #include "syntax/error_list.h"
@@ -43,6 +47,65 @@ TEST(LargeStack, SmallInputStaysOnTheCallingThread) {
   bool same = false;
   runWithStackFor(64, [&] { same = pthread_equal(caller, pthread_self()) != 0; });
   EXPECT_TRUE(same);
+}
+
+pthread_t threadOfLargeTask() {
+  pthread_t runner{};
+  runWithStackFor(1'000'000, [&] { runner = pthread_self(); });
+  return runner;
+}
+
+// Each calling thread keeps its own stack thread: the second task of a
+// thread reuses it, another caller gets a different one.
+TEST(LargeStack, EachCallerReusesOneStackThread) {
+  const pthread_t first = threadOfLargeTask();
+  EXPECT_FALSE(pthread_equal(first, pthread_self()));
+  EXPECT_TRUE(pthread_equal(first, threadOfLargeTask()));
+  pthread_t other{};
+  std::thread([&] { other = threadOfLargeTask(); }).join();
+  EXPECT_FALSE(pthread_equal(first, other));
+}
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
+// The parent's stack thread does not exist in a child after fork().
+TEST(LargeStack, ChildProcessAfterForkGetsAStackThreadOfItsOwn) {
+  if (kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer starts no thread after a threaded fork";
+  threadOfLargeTask();
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int result = -1;
+    runWithStackFor(100'000, [&] { result = descend(100'000); });
+    ::_exit(result == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A deep task touches 100 MB of stack; the kept thread must not hold on
+// to it afterwards.
+TEST(LargeStack, GivesBackTheStackOfADeepTask) {
+  threadOfLargeTask();
+  const std::size_t before = residentBytes();
+  int result = -1;
+  runWithStackFor(1'000'000, [&] { result = descend(100'000); });
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(residentBytes(), before + (std::size_t{50} << 20));
 }
 
 class IgnoringSink final : public DeclarationSink {

@@ -1,0 +1,154 @@
+#!/usr/bin/python3
+"""describe_tree.py: describes a tree of Go files on a Dask cluster.
+
+    python3 examples/dask/describe_tree.py (--scheduler ADDRESS | --local N)
+        --out DIR [--files-from FILE [-0]] [--all] [-L] [--partition-files N]
+        [PATH...]
+
+The client lists the files by declsift-batch's walk (or takes the list that
+--files-from gives), cuts the list into partitions and submits one task per
+partition. Each task describes its files in-process with the declsift
+package and writes DIR/part-NNNNN.jsonl: declsift-batch's lines for those
+files, in list order. Sorted and joined, the shards equal declsift-batch's
+output for the same paths.
+
+A file that cannot be read or parsed is a line, never a failed task. A task
+writes its shard under a temporary name and renames it into place, so a
+task that Dask runs again, because its worker died, replaces the shard
+whole: no line is lost or doubled. The exit status is declsift-batch's: 0
+when every file was described, 2 when one could not be read, otherwise 3
+when one did not parse (5 above both when memory ran out).
+
+The workers need the declsift package (the same wheel as the client) and
+DIR must be a directory that they can all write, such as a shared file
+system; with --local both hold by themselves. Shards that an earlier run
+left in DIR are removed first.
+"""
+
+import argparse
+import os
+import sys
+import uuid
+from pathlib import Path
+
+import declsift
+
+# A run exits with the first of these statuses that any file had, as
+# declsift-batch does: out of memory, then a read failure, then a parse
+# failure.
+STATUS_PRECEDENCE = (5, 2, 3)
+
+
+def arguments(argv):
+    parser = argparse.ArgumentParser(
+        description="Describes a tree of Go files on a Dask cluster, one JSON Lines shard per task.")
+    where = parser.add_mutually_exclusive_group(required=True)
+    where.add_argument("--scheduler", metavar="ADDRESS", help="a running scheduler, e.g. tcp://host:8786")
+    where.add_argument("--local", metavar="N", type=int, help="start a local cluster of N worker processes")
+    parser.add_argument("--out", metavar="DIR", type=Path, required=True, help="where the shards go")
+    parser.add_argument("--files-from", metavar="FILE",
+                        help="take the files to describe from FILE, one per line ('-': standard input)")
+    parser.add_argument("-0", "--null", action="store_true", help="--files-from entries end with NUL")
+    parser.add_argument("--all", action="store_true", help="walk every .go file, as declsift-batch --all")
+    parser.add_argument("-L", "--follow", action="store_true",
+                        help="follow links to directories, as declsift-batch -L")
+    parser.add_argument("--partition-files", metavar="N", type=int, default=200,
+                        help="files per task (default 200)")
+    parser.add_argument("paths", nargs="*", metavar="PATH")
+    options = parser.parse_args(argv)
+    if options.partition_files < 1:
+        parser.error("--partition-files must be at least 1")
+    if options.files_from is not None and options.paths:
+        parser.error("give PATHs or --files-from, not both")
+    return options
+
+
+def listed_files(options):
+    """The paths to describe, in order, each as os.fsdecode gives it."""
+    if options.files_from is None:
+        return [path for path, _ in declsift.walk(options.paths or ["."], all=options.all,
+                                                   follow=options.follow)]
+    stream = sys.stdin.buffer if options.files_from == "-" else open(options.files_from, "rb")
+    with stream:
+        entries = stream.read().split(b"\0" if options.null else b"\n")
+    # As declsift-batch reads the list: empty entries are skipped.
+    return [os.fsdecode(entry) for entry in entries if entry]
+
+
+def partitions(files, size):
+    return [files[start:start + size] for start in range(0, len(files), size)]
+
+
+def shard_name(index):
+    return f"part-{index:05d}.jsonl"
+
+
+def describe_partition(index, paths, out, walk_all, follow):
+    """Runs on a worker: writes the partition's shard, returns the count of
+    lines of each status."""
+    counts = {}
+    final = Path(out) / shard_name(index)
+    temporary = final.with_name(f".{final.name}.{uuid.uuid4().hex}.tmp")
+    with open(temporary, "w", encoding="utf-8", newline="\n") as shard:
+        # The paths are named one by one: a walked file is described
+        # whatever its name, an unreadable directory gives its line again,
+        # and a directory from --files-from is walked as declsift-batch
+        # walks it.
+        for status, line in declsift.json_lines(paths, jobs=1, all=walk_all, follow=follow):
+            shard.write(line)
+            shard.write("\n")
+            counts[status] = counts.get(status, 0) + 1
+        shard.flush()
+        os.fsync(shard.fileno())
+    os.replace(temporary, final)
+    return counts
+
+
+def exit_status(counts):
+    for status in STATUS_PRECEDENCE:
+        if counts.get(status):
+            return status
+    return 0
+
+
+def run(client, options):
+    files = listed_files(options)
+    options.out.mkdir(parents=True, exist_ok=True)
+    # Shards of an earlier run would join this run's.
+    for earlier in options.out.glob("part-*.jsonl"):
+        earlier.unlink()
+    out = str(options.out.resolve())
+    work = partitions(files, options.partition_files)
+    count = len(work)
+    # Keys of this run's own, so that a retried task is the same task.
+    run_id = uuid.uuid4().hex
+    futures = client.map(describe_partition, range(count), work, [out] * count,
+                         [options.all] * count, [options.follow] * count,
+                         key=[f"describe-partition-{run_id}-{index}" for index in range(count)])
+    counts = {}
+    for partition_counts in client.gather(futures):
+        for status, number in partition_counts.items():
+            counts[status] = counts.get(status, 0) + number
+    # Shards of runs that a dead worker left half written.
+    for leftover in options.out.glob(".part-*.tmp"):
+        leftover.unlink()
+    failures = sum(number for status, number in counts.items() if status != 0)
+    print(f"{len(files)} files in {count} shards under {options.out}: {failures} failures",
+          file=sys.stderr)
+    return exit_status(counts)
+
+
+def main(argv=None):
+    options = arguments(argv)
+    from dask.distributed import Client, LocalCluster
+
+    if options.local is not None:
+        with LocalCluster(n_workers=options.local, threads_per_worker=1, processes=True,
+                          host="127.0.0.1", dashboard_address=":0") as cluster, Client(cluster) as client:
+            return run(client, options)
+    with Client(options.scheduler) as client:
+        return run(client, options)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

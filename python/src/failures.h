@@ -1,0 +1,29 @@
+#pragma once
+
+// The exceptions that a failed file gives: raised by the functions for one
+// source, handed out as values by the iterators over many files.
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+
+#include <declsift/declsift.h>
+
+namespace declsift::python {
+
+namespace py = pybind11;
+
+// Holds declsift._errors.ParseError for the life of the process.
+void setParseErrorType(py::handle type);
+
+// The exception for an outcome that failed with `status`:
+// - kReadFailure: OSError as open() makes it, the subclass that the error
+//   number selects, with errno, strerror and `path` as filename;
+// - kParseFailure: ParseError with the text and the first error's parts;
+// - anything else (memory ran out): MemoryError with the program's text.
+py::object failureError(int status, const std::string& failureText, int errorNumber,
+                        const extract::FirstParseError& firstError, py::handle path);
+
+[[noreturn]] void raise(const py::object& error);
+
+}  // namespace declsift::python

@@ -1,0 +1,109 @@
+// declsift._declsift: the library's entry points for Python. Arguments,
+// exceptions and the module itself go through pybind11; the results are
+// built with the C API (python_records.cpp). Every parse and every read runs
+// with the GIL released.
+
+#include <pybind11/pybind11.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <declsift/declsift.h>
+
+#include "arguments.h"
+#include "batch_iterators.h"
+#include "failures.h"
+#include "python_records.h"
+#include "python_text.h"
+
+namespace declsift::python {
+namespace {
+
+template <typename Outcome>
+[[noreturn]] void raiseFailure(const Outcome& outcome, const PathArgument& path) {
+  raise(failureError(outcome.exitStatus, outcome.failureText, outcome.errorNumber,
+                     outcome.firstError, path.name));
+}
+
+py::object recordsOf(const extract::Description& description, const PathArgument& path) {
+  if (description.failed) raiseFailure(description, path);
+  return steal(recordsToPython(description.records));
+}
+
+py::object describe(py::handle source, py::handle path) {
+  SourceBytes bytes(source);
+  const PathArgument name(path);
+  extract::Description description;
+  {
+    py::gil_scoped_release released;
+    description = extract::describeSource(bytes.view(), name.bytes);
+  }
+  return recordsOf(description, name);
+}
+
+// Below this a copy costs less than handing the GIL back and forth.
+constexpr std::size_t kUnlockedCopyBytes = std::size_t{1} << 20;
+
+py::object describeJSON(py::handle source, py::handle path) {
+  SourceBytes bytes(source);
+  const PathArgument name(path);
+  extract::EncodedDescription encoded;
+  bool ascii = false;
+  {
+    py::gil_scoped_release released;
+    encoded = extract::encodeSource(bytes.view(), name.bytes);
+    ascii = isAscii(encoded.document);
+  }
+  if (encoded.failed) raiseFailure(encoded, name);
+  const std::string& document = encoded.document;
+  if (!ascii || document.size() < kUnlockedCopyBytes) return steal(textToPython(document));
+  // Only the allocation needs the interpreter: no other thread can see the
+  // new string yet, so a long document is copied into it unlocked.
+  py::object text = steal(PyUnicode_New(static_cast<Py_ssize_t>(document.size()), 127));
+  void* data = PyUnicode_DATA(text.ptr());
+  {
+    py::gil_scoped_release released;
+    std::memcpy(data, document.data(), document.size());
+  }
+  return text;
+}
+
+py::object describeFile(py::handle path) {
+  const PathArgument name(path);
+  extract::Description description;
+  {
+    py::gil_scoped_release released;
+    description = extract::describeFile(name.bytes);
+  }
+  return recordsOf(description, name);
+}
+
+}  // namespace
+}  // namespace declsift::python
+
+PYBIND11_MODULE(_declsift, module) {
+  using namespace declsift::python;
+  if (!prepareRecordConversion()) throw py::error_already_set();
+  setParseErrorType(py::module_::import("declsift._errors").attr("ParseError"));
+
+  module.def("describe", &describe, py::arg("source"), py::arg("path") = "<input>",
+             "describe(source, path='<input>') -> list[dict]\n\n"
+             "The top-level declarations of the Go source `source` (bytes, or str\n"
+             "encoded as UTF-8), named `path` in error positions and line\n"
+             "directives: json.loads of what describe_json returns. Raises\n"
+             "ParseError when the source does not parse. Runs without the GIL.");
+  module.def("describe_json", &describeJSON, py::arg("source"), py::arg("path") = "<input>",
+             "describe_json(source, path='<input>') -> str\n\n"
+             "The document that the declsift program prints for the same bytes\n"
+             "and path, without its line feed. Raises ParseError when the source\n"
+             "does not parse. Runs without the GIL.");
+  module.def("describe_file", &describeFile, py::arg("path"),
+             "describe_file(path) -> list[dict]\n\n"
+             "Reads the file at `path` (str, bytes or os.PathLike) whole and\n"
+             "describes it. A read failure raises OSError as open() would, with\n"
+             "errno, strerror and filename; a parse failure raises ParseError.\n"
+             "Runs without the GIL.");
+  defineBatchIterators(module);
+}
