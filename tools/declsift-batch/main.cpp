@@ -1,11 +1,8 @@
 // declsift-batch [OPTION]... [PATH]...: describes many Go files in parallel
 // and prints one JSON line per file, in walk order. See declsift-batch(1).
 
-#include <malloc.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "batch/json_lines.h"
+#include "batch/malloc_arenas.h"
 #include "batch/ordered_run.h"
 #include "batch/write_whole.h"
 #include "extract/describe.h"
@@ -42,16 +40,6 @@ void complain(const std::string& text) {
 int outOfMemory() {
   batch::writeWhole(STDERR_FILENO, {"declsift-batch: cannot allocate memory\n"});
   return extract::kOutOfMemory;
-}
-
-// Each thread's malloc arena reserves 64 MB of address space, which under an
-// address-space limit is taken from the files: the arenas are kept to an
-// eighth of the limit, as the stacks are.
-void boundMallocArenas() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
-  constexpr rlim_t kArenaBytes = rlim_t{64} << 20;
-  ::mallopt(M_ARENA_MAX, static_cast<int>(std::max<rlim_t>(1, limit.rlim_cur / 8 / kArenaBytes)));
 }
 
 // Which status the run exits with when its files' statuses differ: a write
@@ -197,7 +185,7 @@ int main(int argc, char** argv) {
     }
   }
   batch::PathSource paths = pathSource(options, list.get());
-  boundMallocArenas();
+  batch::boundMallocArenas();
   int status;
   try {
     status = options.list ? listFiles(std::move(paths), options)
