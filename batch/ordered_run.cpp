@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "extract/describe.h"
+#include "syntax/large_stack.h"
 
 namespace declsift::batch {
 namespace {
@@ -29,7 +30,10 @@ constexpr std::size_t kGroupSize = 64;
 constexpr std::size_t kWorkerGroupSize = 8;
 // Workers get a stack on which the parser runs in place for all but the
 // largest files, instead of starting a thread with a large stack per file.
+// Under an address-space limit they share an eighth of it, with this least
+// each.
 constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 20;
+constexpr std::size_t kLeastWorkerStackBytes = std::size_t{1} << 20;
 // The walk's thread also runs the caller's path source.
 constexpr std::size_t kWalkStackBytes = std::size_t{8} << 20;
 
@@ -251,9 +255,11 @@ OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make
   try {
     shared.threads.push_back(std::make_unique<LargeStackThread>(
         kWalkStackBytes, [&shared] { shared.walkLoop(); }));
+    const std::size_t workerStackBytes = std::max(
+        syntax::stackBytesWithinLimit(kWorkerStackBytes, options.jobs), kLeastWorkerStackBytes);
     for (unsigned job = 0; job < options.jobs; ++job) {
       shared.threads.push_back(std::make_unique<LargeStackThread>(
-          kWorkerStackBytes, [&shared] { shared.workLoop(); }));
+          workerStackBytes, [&shared] { shared.workLoop(); }));
     }
   } catch (...) {
     cancel();

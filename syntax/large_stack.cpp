@@ -36,8 +36,10 @@ constexpr std::size_t kStackBytes = std::size_t{8} << 30;
 #else
 constexpr std::size_t kStackBytes = std::size_t{1} << 30;
 #endif
-// Below this there is no point in a thread of its own.
-constexpr std::size_t kSmallestStackBytes = std::size_t{64} << 20;
+// A thread's stack is reserved whole when the thread is made, so even a
+// small one is certain where the calling thread's might not be (see
+// stackLeft).
+constexpr std::size_t kSmallestStackBytes = std::size_t{1} << 20;
 
 // Stack the parser may use per input byte. The deepest shapes (nested
 // parentheses, function literals, blocks) measure under 250 bytes per byte
@@ -51,15 +53,24 @@ constexpr std::size_t kStackBytesPerInputByte = 4096;
 #endif
 // Kept free below the parser for the sink and the C library.
 constexpr std::size_t kStackReserve = std::size_t{512} << 10;
-// Taken for a stack whose size cannot be told: an ordinary thread's.
-constexpr std::size_t kAssumedStackBytes = std::size_t{8} << 20;
 
-// Stack bytes left below the caller's frame; 0 when unknown.
+// The address-space limit in bytes; the largest size_t when there is none.
+std::size_t addressSpaceLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+// Stack bytes certainly left below the caller's frame; 0 when unknown.
 std::size_t stackLeft() {
   char marker;
   auto here = reinterpret_cast<std::uintptr_t>(&marker);
   if (::gettid() == ::getpid()) {
-    // The main thread's stack grows up to its resource limit.
+    // The main thread's stack grows on demand up to its resource limit.
+    // Under an address-space limit every page it grows by competes with the
+    // heap, and a page that cannot be had is a crash, not an error; so none
+    // of that growth is counted on there.
+    if (addressSpaceLimit() != SIZE_MAX) return 0;
     rlimit limit{};
     if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
     auto top = reinterpret_cast<std::uintptr_t>(__libc_stack_end);
@@ -77,20 +88,20 @@ std::size_t stackLeft() {
   return here > bottom ? here - bottom : 0;
 }
 
+// Under an address-space limit every stack reserved is heap lost, so a
+// thread's own stack, reserved whole and so certain, is used whatever the
+// input: only a parse nested too deeply for it needs more, and that one
+// ends at stackFloor.
 bool fitsOnThisStack(std::size_t inputBytes) {
   std::size_t left = stackLeft();
+  if (addressSpaceLimit() != SIZE_MAX) return left > kStackReserve;
   return left > kStackReserve && inputBytes < (left - kStackReserve) / kStackBytesPerInputByte;
 }
 
-// The stack's reservation counts against an address-space limit just as
-// the heap does, and the heap is what a large file needs: several bytes per
-// input byte. So under a limit the stack asks for an eighth of it at most,
-// and a higher limit never leaves the heap less room. A stack that turns
-// out too small ends the parse at stackFloor.
+// Even under the tightest limit a thread gets the smallest stack, which is
+// certain, before the calling thread's is tried.
 std::size_t largestStackBytes() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kStackBytes;
-  return std::min(kStackBytes, static_cast<std::size_t>(limit.rlim_cur / 8));
+  return std::max(stackBytesWithinLimit(kStackBytes, 1), kSmallestStackBytes);
 }
 
 // A thread with a large stack that runs the tasks of one calling thread,
@@ -214,10 +225,13 @@ class StackThread {
 
 }  // namespace
 
+std::size_t stackBytesWithinLimit(std::size_t wanted, std::size_t threads) {
+  return std::min(wanted, addressSpaceLimit() / 8 / std::max<std::size_t>(threads, 1));
+}
+
 std::uintptr_t stackFloor() {
   auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   std::size_t left = stackLeft();
-  if (left == 0) left = kAssumedStackBytes;
   return here - (left > kStackReserve ? left - kStackReserve : 0);
 }
 

@@ -14,10 +14,20 @@ namespace declsift::syntax {
 // back when it ends). Starting that thread costs about as much as parsing a
 // small file, which is what most files are, so each calling thread keeps
 // one for its life and hands it one task at a time. An exception that
-// leaves `task` is rethrown in the calling thread. When no such thread can
-// be made, `task` runs in the calling thread, whose stack may then be too
+// leaves `task` is rethrown in the calling thread. Under an address-space
+// limit that thread's stack takes at most an eighth of the limit, and the
+// main thread's stack counts as having no room. When no such thread can be
+// made, `task` runs in the calling thread, whose stack may then be too
 // small for the deepest input: see stackFloor.
 void runWithStackFor(std::size_t inputBytes, const std::function<void()>& task);
+
+// The stack that each of `threads` threads should reserve, `wanted` at
+// most. A stack's reservation counts against an address-space limit just as
+// the heap does, and the heap is what a large file needs: several bytes per
+// input byte. So under a limit the stacks together take an eighth of it at
+// most, and a higher limit never leaves the heap less room. A parse whose
+// stack turns out too small for its input ends at stackFloor.
+std::size_t stackBytesWithinLimit(std::size_t wanted, std::size_t threads);
 
 // The lowest address that the calling thread's stack may reach with room
 // to spare for the C library and for reporting a failure. A parse whose

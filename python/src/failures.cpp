@@ -1,5 +1,6 @@
 #include "failures.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "arguments.h"
@@ -19,7 +20,9 @@ void setParseErrorType(py::handle type) {
 
 py::object failureError(int status, const std::string& failureText, int errorNumber,
                         const extract::FirstParseError& firstError, py::handle path) {
-  if (status == extract::kReadFailure) {
+  // A file too large for the memory left is memory running out, as it is
+  // for Python's own reads.
+  if (status == extract::kReadFailure && errorNumber != ENOMEM) {
     return steal(PyObject_CallFunction(PyExc_OSError, "isO", errorNumber,
                                        std::strerror(errorNumber), path.ptr()));
   }

@@ -18,7 +18,8 @@ void setParseErrorType(py::handle type);
 
 // The exception for an outcome that failed with `status`:
 // - kReadFailure: OSError as open() makes it, the subclass that the error
-//   number selects, with errno, strerror and `path` as filename;
+//   number selects, with errno, strerror and `path` as filename; but
+//   MemoryError when memory ran out while reading (ENOMEM);
 // - kParseFailure: ParseError with the text and the first error's parts;
 // - anything else (memory ran out): MemoryError with the program's text.
 py::object failureError(int status, const std::string& failureText, int errorNumber,

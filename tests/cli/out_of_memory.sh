@@ -19,6 +19,8 @@ truncate -s 200M larger-than-limit.go
 # Long enough to be given a thread with a large stack, and shallow.
 { echo 'package p'; yes 'func F(a, b int) int { if a > b { return a }; return b }' |
   head -n 1000; } >wide.go
+# As deep as the smallest stack holds, with room.
+{ printf 'package p\nvar x = '; repeat 1000 '('; printf '1'; repeat 1000 ')'; echo; } >nested.go
 # Deeper than any default stack holds, not as deep as the nesting limit.
 { printf 'package p\nvar x = '; repeat 40000 '('; printf '1'; repeat 40000 ')'; echo; } >deep.go
 # The deepest shapes, each as deep as the parser accepts.
@@ -28,53 +30,95 @@ truncate -s 200M larger-than-limit.go
 { printf 'package p\nfunc f() {\n'; repeat 100000 'L: '; printf '\n}'; } >deep-labels.go
 { printf 'package p\nvar x = []T'; repeat 100000 '{'; printf '}'; } >deep-composite-literals.go
 
-# Under a limit the thread's stack takes an eighth of it at most. Under
-# 50 MB that is less than the smallest large stack (64 MB), and a 2 MB stack
-# is far too small for the deep files: the parse must stop on the calling
-# thread's stack before it overflows. Under 600 MB the thread gets 75 MB,
-# which still holds deep.go. Just above 1 GB, a stack of the full gigabyte
-# would leave the heap almost nothing.
-no_thread='ulimit -v 50000 && ulimit -s 2048'
-small_thread='ulimit -v 600000'
+# Under an address-space limit the thread that parses gets an eighth of it
+# for its stack (1 MB at least), and the calling thread's stack is not
+# counted on, since growing it could crash. Under 20 MB that is a 2.5 MB
+# stack, far too small for the deep files: the parse must stop before it
+# overflows. Under 600 MB the stack is 75 MB, which holds deep.go. Just
+# above 1 GB, a stack of the full gigabyte would leave the heap almost
+# nothing.
+small_stack='ulimit -v 20000'
+large_stack='ulimit -v 600000'
 just_above_stack='ulimit -v 1070000'
+
+enomem() { echo "ERR: read $1: cannot allocate memory"; }
+exhausted() { echo "ERR: describe $1: cannot allocate memory"; }
+
+# run LIMITS FILE...: sets out (without its last line feed, which must be
+# there), status and err (standard error) for the tool run under LIMITS.
+run() {
+  local limits=$1
+  shift
+  out=$(timeout 120 bash -c "$limits"' && exec "$0" "$@"' "$tool" "$@" 2>err; code=$?
+        printf x; exit "$code")
+  status=$?
+  out=${out%x}
+  err=$(cat err)
+  if [ "${out: -1}" == $'\n' ]; then out=${out%$'\n'}; else out+=" (no line feed)"; fi
+}
 
 passed=0
 failed=0
+pass() { passed=$((passed + 1)); }
+fail() {
+  failed=$((failed + 1))
+  printf 'FAIL %s (status %s)\n  expected: %q\n  actual:   %.300q\n' "$1" "$status" "$2" "$out"
+  [ -n "$err" ] && printf '  stderr: %.300s\n' "$err"
+}
+
 # check NAME LIMITS FILE STATUS LINE: LINE "same" means the line that the
 # tool prints for FILE without limits.
 check() {
   local name=$1 limits=$2 file=$3 want_status=$4 want_out=$5
-  if [ "$want_out" == same ]; then
-    want_out=$("$tool" "$file")
-  fi
-  local out status
-  out=$(timeout 120 bash -c "$limits"' && exec "$0" "$1"' "$tool" "$file" 2>err; code=$?; printf x
-        exit "$code")
-  status=$?
-  out=${out%x}
-  if [ "$out" == "$want_out"$'\n' ] && [ "$status" -eq "$want_status" ] && [ ! -s err ]; then
-    passed=$((passed + 1))
+  [ "$want_out" == same ] && want_out=$("$tool" "$file")
+  run "$limits" "$file"
+  if [ "$out" == "$want_out" ] && [ "$status" -eq "$want_status" ] && [ -z "$err" ]; then
+    pass
   else
-    failed=$((failed + 1))
-    printf 'FAIL %s (status %s, expected %s)\n  expected: %q\n  actual:   %.300q\n' \
-      "$name" "$status" "$want_status" "$want_out" "$out"
-    [ -s err ] && printf '  stderr: %.300s\n' "$(cat err)"
+    fail "$name" "status $want_status: $want_out"
   fi
 }
-
-enomem() { echo "ERR: read $1: cannot allocate memory"; }
-exhausted() { echo "ERR: describe $1: cannot allocate memory"; }
 
 check endless-file 'ulimit -v 100000' /dev/zero 2 "$(enomem /dev/zero)"
 check larger-than-limit 'ulimit -v 100000' larger-than-limit.go 2 "$(enomem larger-than-limit.go)"
 check document-exceeds-limit 'ulimit -v 40000' many-declarations.go 5 \
   "$(exhausted many-declarations.go)"
-check smaller-stack-holds-deep-file "$small_thread" deep.go 0 same
+check large-stack-holds-deep-file "$large_stack" deep.go 0 same
 check stack-leaves-room-for-heap "$just_above_stack" many-declarations.go 0 same
-check calling-thread-holds-wide-file "$no_thread" wide.go 0 same
+check small-stack-holds-wide-file "$small_stack" wide.go 0 same
 for shape in deep.go deep-parentheses.go deep-function-literals.go deep-blocks.go deep-labels.go \
   deep-composite-literals.go; do
-  check "stack-too-small-$shape" "$no_thread" "$shape" 5 "$(exhausted "$shape")"
+  check "small-stack-$shape" "$small_stack" "$shape" 5 "$(exhausted "$shape")"
+done
+
+# From the least limit under which the tool starts at all (it prints its
+# usage line) to well above what these files need, every limit must give
+# one of the three outcomes; this also reaches limits where not even a
+# thread with the smallest stack can be made.
+printf 'package p\n\nfunc F() {}\n' >small.go
+start=1000
+while run "ulimit -v $start" && [ "$status" -ne 1 ]; do
+  start=$((start + 100))
+  [ "$start" -gt 20000 ] && { fail "start under a limit" "status 1: usage"; break; }
+done
+for file in small.go nested.go deep.go; do
+  described=$("$tool" "$file")
+  outcomes=""
+  for ((limit = start; limit <= start + 16000; limit += 400)); do
+    run "ulimit -v $limit" "$file"
+    case "$status:$out:$err" in
+      "0:$described:" | "2:$(enomem "$file"):" | "5:$(exhausted "$file"):") outcomes+=" $status" ;;
+      *) fail "$file under ulimit -v $limit" "status 0, 2 or 5 with its line" ;;
+    esac
+  done
+  # Both ends are reached: nothing fits at the lowest limits, all at the
+  # highest (deep.go needs a larger stack than these limits give).
+  [ "$file" == deep.go ] && continue
+  if [[ "$outcomes" == " "[25]*" 0" ]]; then
+    pass
+  else
+    fail "$file: outcomes$outcomes" "2 or 5 first, 0 last"
+  fi
 done
 
 echo "$passed passed, $failed failed"

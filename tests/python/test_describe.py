@@ -164,20 +164,44 @@ def test_source_that_is_not_text_or_bytes_is_refused(source, error):
 
 
 OUT_OF_MEMORY = """
-import resource, declsift
+import resource, sys, declsift
+larger_than_limit, many_declarations, small = sys.argv[1:]
 source = b"package p\\n" + b"var x = 1\\n" * 6_000_000
 with open("/proc/self/statm") as statm:
     mapped = int(statm.read().split()[0]) * resource.getpagesize()
 resource.setrlimit(resource.RLIMIT_AS, (mapped + (300 << 20),) * 2)
-for call in (declsift.describe, declsift.describe_json):
+calls = [
+    (declsift.describe, source, "big.go"),
+    (declsift.describe_json, source, "big.go"),
+    (declsift.describe_file, larger_than_limit),
+    (declsift.describe_file, many_declarations),
+]
+for call, *arguments in calls:
     try:
-        call(source, "big.go")
+        call(*arguments)
     except MemoryError as error:
         print(error)
+print(declsift.describe_file(small)[0]["name"])
 """
 
 
-def test_memory_running_out_raises_memory_error_with_the_programs_text():
-    # In a child, under an address-space limit that the 60 MB file outgrows.
-    done = subprocess.run([sys.executable, "-c", OUT_OF_MEMORY], capture_output=True, text=True, check=False)
-    assert (done.returncode, done.stdout) == (0, "describe big.go: cannot allocate memory\n" * 2), done.stderr
+def test_memory_running_out_raises_memory_error_and_the_interpreter_goes_on(tmp_path):
+    # In a child, under an address-space limit that the files outgrow: a
+    # sparse file larger than the limit fails to be read, one of many
+    # declarations fails to be described; a small file after them works.
+    larger_than_limit = tmp_path / "larger.go"
+    with open(larger_than_limit, "wb") as sparse:
+        sparse.truncate(2 << 30)
+    many_declarations = tmp_path / "many.go"
+    many_declarations.write_bytes(b"package p\n" + b"func F() {}\n" * 3_000_000)
+    small = tmp_path / "small.go"
+    small.write_bytes(b"package p\n\nfunc Small() {}\n")
+    done = subprocess.run([sys.executable, "-c", OUT_OF_MEMORY, str(larger_than_limit),
+                           str(many_declarations), str(small)],
+                          capture_output=True, text=True, check=False)
+    expected = ["describe big.go: cannot allocate memory"] * 2 + [
+        f"read {larger_than_limit}: cannot allocate memory",
+        f"describe {many_declarations}: cannot allocate memory",
+        "Small",
+    ]
+    assert (done.returncode, done.stdout.splitlines()) == (0, expected), done.stderr

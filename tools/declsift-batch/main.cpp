@@ -1,15 +1,21 @@
 // declsift-batch [OPTION]... [PATH]...: describes many Go files in parallel
 // and prints one JSON line per file, in walk order. See declsift-batch(1).
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
-#include <unistd.h>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "batch/json_lines.h"
+#include "batch/malloc_arenas.h"
 #include "batch/ordered_run.h"
 #include "batch/write_whole.h"
 #include "extract/describe.h"
@@ -26,6 +32,14 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 void complain(const std::string& text) {
   batch::writeWhole(STDERR_FILENO, {"declsift-batch: ", text, "\n"});
+}
+
+// When memory runs out outside any one file (a worker thread that cannot be
+// made, a line that cannot be built), the run stops with this message,
+// which needs no memory to be written.
+int outOfMemory() {
+  batch::writeWhole(STDERR_FILENO, {"declsift-batch: cannot allocate memory\n"});
+  return extract::kOutOfMemory;
 }
 
 // Which status the run exits with when its files' statuses differ: a write
@@ -111,27 +125,34 @@ int describeFiles(batch::PathSource paths, const tools::BatchOptions& options) {
   tools::Tally tally;
   int status = extract::kSuccess;
   batch::FileOutcome outcome;
-  for (;;) {
-    auto step = run.next(outcome, std::chrono::milliseconds(0));
-    // Lines go out as soon as the run has to wait for the next one.
-    while (step == batch::OrderedRun::Step::kTimedOut) {
-      if (!output.flush()) return writeFailure(output.errorNumber());
-      tally.found = run.found();
-      tally.walkEnded = run.walkEnded();
-      progress.update(tally);
-      step = run.next(outcome, kProgressInterval);
+  // Memory that runs out outside a file stops the run; the lines gathered
+  // before it still go out.
+  try {
+    for (;;) {
+      auto step = run.next(outcome, std::chrono::milliseconds(0));
+      // Lines go out as soon as the run has to wait for the next one.
+      while (step == batch::OrderedRun::Step::kTimedOut) {
+        if (!output.flush()) return writeFailure(output.errorNumber());
+        tally.found = run.found();
+        tally.walkEnded = run.walkEnded();
+        progress.update(tally);
+        step = run.next(outcome, kProgressInterval);
+      }
+      if (step == batch::OrderedRun::Step::kEnd) break;
+      if (!output.add(outcome)) return writeFailure(output.errorNumber());
+      ++tally.done;
+      tally.bytes += outcome.sourceBytes;
+      if (outcome.status != extract::kSuccess) ++tally.failures;
+      status = worse(status, outcome.status);
+      if (shown) {
+        tally.found = run.found();
+        tally.walkEnded = run.walkEnded();
+        progress.update(tally);
+      }
     }
-    if (step == batch::OrderedRun::Step::kEnd) break;
-    if (!output.add(outcome)) return writeFailure(output.errorNumber());
-    ++tally.done;
-    tally.bytes += outcome.sourceBytes;
-    if (outcome.status != extract::kSuccess) ++tally.failures;
-    status = worse(status, outcome.status);
-    if (shown) {
-      tally.found = run.found();
-      tally.walkEnded = run.walkEnded();
-      progress.update(tally);
-    }
+  } catch (const std::bad_alloc&) {
+    output.flush();
+    throw;
   }
   if (!output.flush()) return writeFailure(output.errorNumber());
   progress.finish(tally);
@@ -164,8 +185,17 @@ int main(int argc, char** argv) {
     }
   }
   batch::PathSource paths = pathSource(options, list.get());
-  int status = options.list ? listFiles(std::move(paths), options)
-                            : describeFiles(std::move(paths), options);
+  batch::boundMallocArenas();
+  int status;
+  try {
+    status = options.list ? listFiles(std::move(paths), options)
+                          : describeFiles(std::move(paths), options);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory();
+  } catch (const std::system_error& failure) {
+    if (failure.code() != std::errc::resource_unavailable_try_again) throw;
+    return outOfMemory();
+  }
   if (list && !list->failure().empty()) {
     complain(list->failure());
     status = worse(status, extract::kReadFailure);

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# out_of_memory.sh DECLSIFT_BATCH DECLSIFT: the batch program under an
+# address-space limit. A file for which memory runs out gets its own line
+# and the run goes on with the others; when memory runs out outside any
+# file, the run stops with status 5 and one message on standard error.
+set -u
+. "$(dirname "$0")/../support/shell_helpers.sh"
+batch=$(realpath "$1")
+tool=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 2
+
+# Walked in name order: the two files that do not fit come first, so the
+# small ones after them show that the memory was given back.
+mkdir tree
+truncate -s 200M tree/a-larger-than-limit.go
+{ echo 'package p'; yes 'func F() {}' | head -n 2500000; } >tree/b-many-declarations.go
+for i in $(seq 1 20); do printf 'package p\n\nfunc F%d() {}\n' "$i" >"tree/c$i.go"; done
+
+passed=0
+pass() { passed=$((passed + 1)); }
+
+# limited LIMIT ARGS...: the batch program under `ulimit -v LIMIT`; sets
+# out, err and status.
+limited() {
+  local limit=$1
+  shift
+  out=$(timeout 120 bash -c 'ulimit -v "$0" && exec "$@"' "$limit" "$batch" "$@" 2>err)
+  status=$?
+  err=$(cat err)
+}
+
+# The lines expected under 100 MB: the two large files fail, every other
+# file has the line that declsift's output gives.
+expected='{"path":"tree/a-larger-than-limit.go","status":2,"error":"read tree/a-larger-than-limit.go: cannot allocate memory"}'
+expected+=$'\n{"path":"tree/b-many-declarations.go","status":5,"error":"describe tree/b-many-declarations.go: cannot allocate memory"}'
+for i in $(seq 1 20); do
+  expected+=$'\n{"path":"tree/c'$i'.go","status":0,"records":'$("$tool" "tree/c$i.go")'}'
+done
+expected=$(LC_ALL=C sort <<<"$expected")
+
+# With one job the outcome is exact. With several, a small file described
+# while a large one takes the memory may run out as well; it still gets its
+# own line.
+for jobs in 1 4; do
+  limited 100000 --jobs "$jobs" tree
+  sorted=$(LC_ALL=C sort <<<"$out")
+  if [ "$jobs" -eq 1 ] && [ "$sorted" == "$expected" ] && [ "$status" -eq 5 ] && [ -z "$err" ]; then
+    pass
+  elif [ "$jobs" -gt 1 ] && [ "$status" -eq 5 ] && [ -z "$err" ] &&
+    [ "$(cut -d, -f1 <<<"$sorted")" == "$(cut -d, -f1 <<<"$expected")" ] &&
+    ! grep -v -e '"status":0' -e '"error":"[a-z]* tree/[^ ]*: cannot allocate memory"}$' <<<"$out" >/dev/null; then
+    pass
+  else
+    fail "one file per line under a limit, $jobs jobs: status $status, stderr [$err]"
+    diff <(echo "$expected") <(echo "$sorted") | head -20
+  fi
+done
+
+# Under 1.2 GB the file of many declarations fits, also with eight workers:
+# their stacks (256 MB each without a limit) and malloc arenas (64 MB each)
+# must leave the heap its room.
+timeout 120 bash -c 'ulimit -v 1200000 && exec "$0" "$@"' "$batch" --jobs 8 \
+  tree/b-many-declarations.go tree/c1.go tree/c2.go >lines 2>err
+status=$?
+if [ "$status" -eq 0 ] && [ ! -s err ] && [ "$(grep -c '^{"path":"[^"]*","status":0,' lines)" -eq 3 ]; then
+  pass
+else
+  fail "stacks and arenas leave the heap room: status $status, stderr [$(cat err)]"
+fi
+
+# Many workers on medium files under 400 MB: no worker may hold a large
+# stack, since fifteen of them would leave the heap nothing.
+mkdir medium
+for i in $(seq 1 30); do
+  { echo 'package p'; yes 'func F(a, b int) int { if a > b { return a }; return b }' |
+    head -n 2000; } >"medium/m$i.go"
+done
+timeout 120 bash -c 'ulimit -v 400000 && exec "$0" "$@"' "$batch" --jobs 15 medium >lines 2>err
+status=$?
+if [ "$status" -eq 0 ] && [ ! -s err ] && [ "$(grep -c '^{"path":"[^"]*","status":0,' lines)" -eq 30 ]; then
+  pass
+else
+  fail "many workers, medium files: status $status, stderr [$(cat err)]"
+fi
+
+# Not even the threads of the run can be made: one message, nothing else.
+limited 8000 --jobs 64 tree/c1.go
+if [ -z "$out" ] && [ "$status" -eq 5 ] && [ "$err" == "declsift-batch: cannot allocate memory" ]; then
+  pass
+else
+  fail "no threads: status $status, stdout [$out], stderr [$err]"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
