@@ -44,6 +44,16 @@ class ScratchTree {
   std::string root_;
 };
 
+// The whole walk as a list; the library hands out one item at a time, so
+// that its memory never grows with the number of files.
+std::vector<WalkItem> walkAll(std::vector<std::string> paths, WalkOptions options) {
+  Walk walk(std::move(paths), options);
+  std::vector<WalkItem> items;
+  WalkItem item;
+  while (walk.next(item)) items.push_back(std::move(item));
+  return items;
+}
+
 std::vector<std::string> walkedPaths(const std::vector<std::string>& named, WalkOptions options,
                                      const std::string& strip) {
   std::vector<std::string> paths;
