@@ -109,6 +109,14 @@ int describeFiles(batch::PathSource paths, const tools::BatchOptions& options) {
 
   batch::LineOutput output(STDOUT_FILENO);
   tools::Tally tally;
+  // The walk's counts take the run's lock: asked for only when the line is
+  // to be drawn, not once per file.
+  auto showProgress = [&] {
+    if (!progress.due()) return;
+    tally.found = run.found();
+    tally.walkEnded = run.walkEnded();
+    progress.update(tally);
+  };
   int status = extract::kSuccess;
   batch::FileOutcome outcome;
   for (;;) {
@@ -116,9 +124,7 @@ int describeFiles(batch::PathSource paths, const tools::BatchOptions& options) {
     // Lines go out as soon as the run has to wait for the next one.
     while (step == batch::OrderedRun::Step::kTimedOut) {
       if (!output.flush()) return writeFailure(output.errorNumber());
-      tally.found = run.found();
-      tally.walkEnded = run.walkEnded();
-      progress.update(tally);
+      showProgress();
       step = run.next(outcome, kProgressInterval);
     }
     if (step == batch::OrderedRun::Step::kEnd) break;
@@ -127,11 +133,7 @@ int describeFiles(batch::PathSource paths, const tools::BatchOptions& options) {
     tally.bytes += outcome.sourceBytes;
     if (outcome.status != extract::kSuccess) ++tally.failures;
     status = worse(status, outcome.status);
-    if (shown) {
-      tally.found = run.found();
-      tally.walkEnded = run.walkEnded();
-      progress.update(tally);
-    }
+    showProgress();
   }
   if (!output.flush()) return writeFailure(output.errorNumber());
   progress.finish(tally);
