@@ -30,11 +30,7 @@ TEST_P(DescribeFailureTest, ReportsOnlyTheErrors) {
   EXPECT_TRUE(description.records.empty());
   EXPECT_EQ(description.failureText, GetParam().failureText);
   const FirstParseError& expected = GetParam().firstError;
-  EXPECT_EQ(description.firstError.fileName, expected.fileName);
-  EXPECT_EQ(description.firstError.line, expected.line);
-  EXPECT_EQ(description.firstError.column, expected.column);
-  EXPECT_EQ(description.firstError.message, expected.message);
-  EXPECT_EQ(description.firstError.more, expected.more);
+  EXPECT_EQ(firstErrorParts(description.firstError), firstErrorParts(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
