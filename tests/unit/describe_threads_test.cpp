@@ -42,7 +42,8 @@ std::vector<Input> inputs() {
   return {
       {"small.go", "package p\n\n// T is a type.\ntype T struct{ A, B int }\n", kSuccess},
       {"large.go", manyDeclarations(), kSuccess},
-      {"nested.go", "package p\nvar x = " + std::string(500, '(') + "1" + std::string(500, ')') + "\n",
+      {"nested.go",
+       "package p\nvar x = " + std::string(500, '(') + "1" + std::string(500, ')') + "\n",
        kSuccess},
       {"broken.go", "package p\nfunc (\nvar = \ntype }\n", kParseFailure},
   };
@@ -69,7 +70,8 @@ std::vector<std::string> describeAllWays(const Input& input, const std::string& 
 }
 
 TEST(DescribeThreads, EveryEntryPointGivesOnEachThreadWhatOneThreadGives) {
-  const fs::path directory = fs::temp_directory_path() / ("declsift-threads-" + std::to_string(::getpid()));
+  const fs::path directory =
+      fs::temp_directory_path() / ("declsift-threads-" + std::to_string(::getpid()));
   fs::create_directories(directory);
   const std::vector<Input> table = inputs();
   std::vector<std::string> files;
