@@ -2,31 +2,18 @@
 
 #include "batch/write_whole.h"
 #include "extract/json_writer.h"
-#include "extract/utf8.h"
 
 namespace declsift::batch {
 namespace {
 
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
-bool validUTF8(std::string_view text) {
-  while (!text.empty()) {
-    if (static_cast<unsigned char>(text[0]) < 0x80) {
-      text.remove_prefix(1);
-      continue;
-    }
-    const std::size_t length = extract::decodeFirstCharacter(text).length;
-    if (length == 0) return false;
-    text.remove_prefix(length);
-  }
-  return true;
-}
-
 // The line up to where the document or the failure text begins.
 void appendHead(std::string& out, const FileOutcome& outcome) {
   out += "{\"path\":";
   extract::appendJSONString(out, outcome.path);
-  if (!validUTF8(outcome.path)) {
+  // A path whose bytes a JSON reader cannot get back from "path".
+  if (extract::wellFormedUTF8(outcome.path) != outcome.path) {
     out += ",\"path_bytes\":\"";
     appendBase64(out, outcome.path);
     out += '"';

@@ -183,12 +183,4 @@ PathSource pathsFrom(std::vector<std::string> paths) {
   };
 }
 
-std::vector<WalkItem> walkAll(std::vector<std::string> paths, WalkOptions options) {
-  Walk walk(std::move(paths), options);
-  std::vector<WalkItem> items;
-  WalkItem item;
-  while (walk.next(item)) items.push_back(std::move(item));
-  return items;
-}
-
 }  // namespace declsift::batch

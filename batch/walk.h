@@ -71,7 +71,4 @@ class Walk {
   std::unique_ptr<State> state_;
 };
 
-// The whole walk as a list, for callers that want the files alone.
-std::vector<WalkItem> walkAll(std::vector<std::string> paths, WalkOptions options);
-
 }  // namespace declsift::batch

@@ -215,7 +215,7 @@ void defineBatchIterators(py::module_& module) {
       "    -> iterator of (status, line)\n\n"
       "The run of describe_paths, as the lines that declsift-batch prints\n"
       "for the same paths (without line feeds), each with its status: 0,\n"
-      "2 (read failure) or 3 (parse failure).");
+      "2 (read failure), 3 (parse failure) or 5 (memory ran out).");
 }
 
 }  // namespace declsift::python

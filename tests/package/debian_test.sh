@@ -49,9 +49,12 @@ echo "built $(basename "$deb")"
 # What the package must hold, wherever the library directory is.
 dpkg-deb --contents "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' >"$work/contents"
 for pattern in /usr/bin/declsift /usr/share/man/man1/declsift.1.gz \
+    /usr/bin/declsift-batch /usr/share/man/man1/declsift-batch.1.gz \
     /usr/include/declsift/declsift.h /usr/include/declsift/extract/describe.h \
+    /usr/include/declsift/batch/ordered_run.h '/usr/lib/.*libdeclsift_batch\.a' \
     '/usr/lib/.*libdeclsift_extract\.a' '/usr/lib/.*cmake/declsift/declsiftConfig\.cmake' \
     '/usr/lib/.*pkgconfig/declsift\.pc' /usr/share/declsift/declsift-output.schema.json \
+    /usr/share/declsift/declsift-batch-line.schema.json \
     /usr/share/doc/declsift/copyright /usr/share/doc/declsift/changelog.gz; do
   grep -qx "$pattern" "$work/contents" || fail "the package holds no $pattern"
 done
@@ -81,10 +84,16 @@ if run_logged "$work/install.log" env DEBIAN_FRONTEND=noninteractive \
   cmp -s "$work/geo.out" "$source/tests/golden/output/geo.out" ||
     fail "/usr/bin/declsift geo.go printed: $(head -c 600 "$work/geo.out")"
   [ -s "$work/err" ] && fail "/usr/bin/declsift wrote to standard error: $(cat "$work/err")"
+  # declsift-batch's line for the same file holds the same document.
+  batch_line=$(cd "$source/examples" && /usr/bin/declsift-batch geo.go 2>&1)
+  [ "$batch_line" == "{\"path\":\"geo.go\",\"status\":0,\"records\":$(cat "$work/geo.out")}" ] ||
+    fail "/usr/bin/declsift-batch geo.go printed: $(head -c 600 <<<"$batch_line")"
   [ "$(pkg-config --modversion declsift 2>&1)" == "$(dpkg-deb --field "$deb" Version)" ] ||
     fail "pkg-config does not find the installed declsift.pc"
   if command -v man >/dev/null; then
-    man -w declsift >/dev/null 2>&1 || fail "man does not find the installed manual page"
+    for page in declsift declsift-batch; do
+      man -w "$page" >/dev/null 2>&1 || fail "man does not find the installed manual page of $page"
+    done
   fi
 
   if run_logged "$work/purge.log" apt-get purge -y -q -o DPkg::Lock::Timeout=600 declsift; then

@@ -14,6 +14,7 @@
 #include "batch/walk.h"
 #include "extract/describe.h"
 #include "extract/json_writer.h"
+#include "first_error_parts.h"
 
 namespace declsift::batch {
 namespace {
@@ -43,6 +44,16 @@ class ScratchTree {
  private:
   std::string root_;
 };
+
+// The whole walk as a list; the library hands out one item at a time, so
+// that its memory never grows with the number of files.
+std::vector<WalkItem> walkAll(std::vector<std::string> paths, WalkOptions options) {
+  Walk walk(std::move(paths), options);
+  std::vector<WalkItem> items;
+  WalkItem item;
+  while (walk.next(item)) items.push_back(std::move(item));
+  return items;
+}
 
 std::vector<std::string> walkedPaths(const std::vector<std::string>& named, WalkOptions options,
                                      const std::string& strip) {
@@ -168,11 +179,7 @@ TEST(BatchRun, EqualsThePlainWalk) {
       extract::EncodedDescription plain = extract::encodeFile(path);
       EXPECT_EQ(outcome.status, plain.exitStatus) << path;
       EXPECT_EQ(outcome.failureText, plain.failureText) << path;
-      EXPECT_EQ(outcome.firstError.fileName, plain.firstError.fileName) << path;
-      EXPECT_EQ(outcome.firstError.line, plain.firstError.line) << path;
-      EXPECT_EQ(outcome.firstError.column, plain.firstError.column) << path;
-      EXPECT_EQ(outcome.firstError.message, plain.firstError.message) << path;
-      EXPECT_EQ(outcome.firstError.more, plain.firstError.more) << path;
+      EXPECT_EQ(firstErrorParts(outcome.firstError), firstErrorParts(plain.firstError)) << path;
       if (test.work == Work::kDocument) {
         EXPECT_EQ(outcome.document, plain.document) << path;
       } else if (plain.exitStatus == extract::kSuccess) {

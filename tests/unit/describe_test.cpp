@@ -8,6 +8,7 @@
 #include <string>
 
 #include "extract/json_writer.h"
+#include "first_error_parts.h"
 
 namespace declsift::extract {
 namespace {
@@ -29,11 +30,7 @@ TEST_P(DescribeFailureTest, ReportsOnlyTheErrors) {
   EXPECT_TRUE(description.records.empty());
   EXPECT_EQ(description.failureText, GetParam().failureText);
   const FirstParseError& expected = GetParam().firstError;
-  EXPECT_EQ(description.firstError.fileName, expected.fileName);
-  EXPECT_EQ(description.firstError.line, expected.line);
-  EXPECT_EQ(description.firstError.column, expected.column);
-  EXPECT_EQ(description.firstError.message, expected.message);
-  EXPECT_EQ(description.firstError.more, expected.more);
+  EXPECT_EQ(firstErrorParts(description.firstError), firstErrorParts(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,11 +79,7 @@ bool expectSameDocument(const std::string& source, const std::string& path) {
   EXPECT_EQ(encoded.failed, description.failed) << path;
   EXPECT_EQ(encoded.exitStatus, description.exitStatus) << path;
   EXPECT_EQ(encoded.failureText, description.failureText) << path;
-  EXPECT_EQ(encoded.firstError.fileName, description.firstError.fileName) << path;
-  EXPECT_EQ(encoded.firstError.line, description.firstError.line) << path;
-  EXPECT_EQ(encoded.firstError.column, description.firstError.column) << path;
-  EXPECT_EQ(encoded.firstError.message, description.firstError.message) << path;
-  EXPECT_EQ(encoded.firstError.more, description.firstError.more) << path;
+  EXPECT_EQ(firstErrorParts(encoded.firstError), firstErrorParts(description.firstError)) << path;
   EXPECT_EQ(encoded.document, description.failed ? "" : encodeDecls(description.records)) << path;
   return description.failed;
 }

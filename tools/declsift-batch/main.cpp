@@ -123,6 +123,14 @@ int describeFiles(batch::PathSource paths, const tools::BatchOptions& options) {
 
   batch::LineOutput output(STDOUT_FILENO);
   tools::Tally tally;
+  // The walk's counts take the run's lock: asked for only when the line is
+  // to be drawn, not once per file.
+  auto showProgress = [&] {
+    if (!progress.due()) return;
+    tally.found = run.found();
+    tally.walkEnded = run.walkEnded();
+    progress.update(tally);
+  };
   int status = extract::kSuccess;
   batch::FileOutcome outcome;
   // Memory that runs out outside a file stops the run; the lines gathered
@@ -133,9 +141,7 @@ int describeFiles(batch::PathSource paths, const tools::BatchOptions& options) {
       // Lines go out as soon as the run has to wait for the next one.
       while (step == batch::OrderedRun::Step::kTimedOut) {
         if (!output.flush()) return writeFailure(output.errorNumber());
-        tally.found = run.found();
-        tally.walkEnded = run.walkEnded();
-        progress.update(tally);
+        showProgress();
         step = run.next(outcome, kProgressInterval);
       }
       if (step == batch::OrderedRun::Step::kEnd) break;
@@ -144,11 +150,7 @@ int describeFiles(batch::PathSource paths, const tools::BatchOptions& options) {
       tally.bytes += outcome.sourceBytes;
       if (outcome.status != extract::kSuccess) ++tally.failures;
       status = worse(status, outcome.status);
-      if (shown) {
-        tally.found = run.found();
-        tally.walkEnded = run.walkEnded();
-        progress.update(tally);
-      }
+      showProgress();
     }
   } catch (const std::bad_alloc&) {
     output.flush();

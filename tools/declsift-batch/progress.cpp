@@ -26,10 +26,13 @@ double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6;
 Progress::Progress(bool shown, unsigned jobs)
     : shown_(shown), jobs_(jobs), start_(std::chrono::steady_clock::now()), lastDrawn_(start_) {}
 
+bool Progress::due() const {
+  return shown_ && std::chrono::steady_clock::now() - lastDrawn_ >= kRedrawInterval;
+}
+
 void Progress::update(const Tally& tally) {
-  if (!shown_) return;
+  if (!due()) return;
   const auto now = std::chrono::steady_clock::now();
-  if (now - lastDrawn_ < kRedrawInterval) return;
   lastDrawn_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
   char line[160];

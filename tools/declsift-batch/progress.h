@@ -22,7 +22,10 @@ class Progress {
  public:
   Progress(bool shown, unsigned jobs);
 
-  // Redraws the line if a tenth of a second has passed since the last time.
+  // Whether the line is shown and a tenth of a second has passed since it
+  // was last drawn.
+  bool due() const;
+  // Redraws the line when it is due.
   void update(const Tally& tally);
   // Replaces the line by the summary.
   void finish(const Tally& tally);
