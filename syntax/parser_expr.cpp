@@ -5,6 +5,11 @@
 namespace declsift::syntax::parsing {
 namespace {
 
+constexpr TokenSet kUnaryOperators = {
+    TokenKind::Add, TokenKind::Sub,   TokenKind::Not,   TokenKind::Xor,
+    TokenKind::And, TokenKind::Tilde, TokenKind::Arrow, TokenKind::Mul,
+};
+
 const Expr* unparen(const Expr* x) {
   while (auto paren = as<ParenExpr>(x)) x = paren->inner;
   return x;
@@ -13,16 +18,10 @@ const Expr* unparen(const Expr* x) {
 }  // namespace
 
 // A missing identifier is reported and stands in as "_".
-const Identifier* Parser::parseIdentifier() {
+const Identifier* Parser::missingIdentifier() {
   Offset pos = token_.offset;
-  std::string_view name = "_";
-  if (at(TokenKind::Identifier)) {
-    name = token_.text;
-    next();
-  } else {
-    expect(TokenKind::Identifier);
-  }
-  return makeIdentifier(pos, name);
+  expect(TokenKind::Identifier);
+  return makeIdentifier(pos, "_");
 }
 
 // IdentifierList = identifier { "," identifier } .
@@ -51,8 +50,9 @@ const Expr* Parser::parseRhs() {
 
 // ExpressionList = Expression { "," Expression } .
 NodeList<const Expr> Parser::parseExpressionList() {
-  std::size_t mark = exprScratch_.size();
   const Expr* first = parseExpression();
+  if (!at(TokenKind::Comma)) return single(first);
+  std::size_t mark = exprScratch_.size();
   exprScratch_.push_back(first);
   while (at(TokenKind::Comma)) {
     next();
@@ -96,9 +96,17 @@ const Expr* Parser::parseBinaryExpr(const Expr* left, int minPrecedence) {
 }
 
 // UnaryExpr = PrimaryExpr | unary_op UnaryExpr .
-// unary_op  = "+" | "-" | "!" | "^" | "*" | "&" | "<-" .
+// Nearly every operand is a primary expression: the operators are parsed
+// apart, so that this common step stays small enough to need few registers.
 const Expr* Parser::parseUnaryExpr() {
   Nesting nesting(*this);
+  if (!kUnaryOperators.contains(token_.kind)) [[likely]] return parsePrimaryExpr(nullptr);
+  return parseUnaryOperation();
+}
+
+// unary_op  = "+" | "-" | "!" | "^" | "*" | "&" | "<-" .
+// `~` is taken here too, for the type terms of constraints.
+const Expr* Parser::parseUnaryOperation() {
   switch (token_.kind) {
     case TokenKind::Add:
     case TokenKind::Sub:
@@ -142,15 +150,13 @@ const Expr* Parser::parseUnaryExpr() {
       receive->operand = x;
       return receive;
     }
-    case TokenKind::Mul: {
+    default: {  // `*`, the one operator left
       StarExpr* star = make<StarExpr>();
       star->star = token_.offset;
       next();
       star->operand = parseUnaryExpr();
       return star;
     }
-    default:
-      return parsePrimaryExpr(nullptr);
   }
 }
 

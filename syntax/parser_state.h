@@ -191,10 +191,10 @@ class Parser {
     scratch.resize(mark);
     return copied;
   }
+  // Most lists have one element: it is stored without the scratch stack.
   template <typename T>
   NodeList<const T> single(const T* item) {
-    std::span<const T* const> items(&item, 1);
-    return arena_.copy(items);
+    return {arena_.make<const T*>(item), 1};
   }
   const Identifier* makeIdentifier(Offset pos, std::string_view name) {
     Identifier* identifier = make<Identifier>();
@@ -253,7 +253,15 @@ class Parser {
                          const BasicLiteral* tag);
 
   // ---- expressions (parser_expr.cpp) ----
-  const Identifier* parseIdentifier();
+  // Nearly a third of all tokens are read here, so the common case is inline.
+  const Identifier* parseIdentifier() {
+    if (!at(TokenKind::Identifier)) [[unlikely]] return missingIdentifier();
+    Offset pos = token_.offset;
+    std::string_view name = token_.text;
+    next();
+    return makeIdentifier(pos, name);
+  }
+  const Identifier* missingIdentifier();
   NodeList<const Identifier> parseIdentifierList();
   const Expr* parseExpression();
   const Expr* parseRhs();
@@ -261,6 +269,7 @@ class Parser {
   NodeList<const Expr> parseList(bool inRhs);
   const Expr* parseBinaryExpr(const Expr* left, int minPrecedence);
   const Expr* parseUnaryExpr();
+  const Expr* parseUnaryOperation();
   const Expr* parsePrimaryExpr(const Expr* operand);
   const Expr* parseOperand();
   const Expr* parseFunctionTypeOrLit();
