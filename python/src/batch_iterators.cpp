@@ -187,7 +187,7 @@ void defineIterator(py::module_& module, const char* name) {
 
 // The iterator class and the function that starts a run of it.
 template <typename Iterator>
-void defineRun(py::module_& module, const char* function, batch::Work work, const char* doc) {
+void defineRun(py::module_& module, const char* function, batch::Work work) {
   defineIterator<Iterator>(module, Iterator::kClassName);
   module.def(
       function,
@@ -195,7 +195,7 @@ void defineRun(py::module_& module, const char* function, batch::Work work, cons
         return std::make_unique<Iterator>(pathList(paths), runOptions(jobs, all, follow, work));
       },
       py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(), py::arg("all") = false,
-      py::arg("follow") = false, doc);
+      py::arg("follow") = false);
 }
 
 }  // namespace
@@ -210,32 +210,9 @@ void defineBatchIterators(py::module_& module) {
       [](py::handle paths, bool all, bool follow) {
         return std::make_unique<WalkIterator>(pathList(paths), walkOptions(all, follow));
       },
-      py::arg("paths"), py::kw_only(), py::arg("all") = false, py::arg("follow") = false,
-      "walk(paths, *, all=False, follow=False) -> iterator of (path, error)\n\n"
-      "The files that declsift-batch describes for `paths`, in its order:\n"
-      "(path, None) for each file and (path, OSError) for each directory\n"
-      "that cannot be read. A named directory is walked, depth first, each\n"
-      "directory's entries in byte order, taking .go files and skipping\n"
-      "what the go command skips unless `all`; links to directories are\n"
-      "followed only with `follow`. Paths are str as os.fsdecode gives\n"
-      "them, so os.fsencode gives back their bytes.");
-  defineRun<RecordsIterator>(
-      module, "describe_paths", batch::Work::kRecords,
-      "describe_paths(paths, jobs=None, *, all=False, follow=False)\n"
-      "    -> iterator of (path, records or exception)\n\n"
-      "Describes the files of walk(paths) on `jobs` C++ threads (default:\n"
-      "the CPUs this process may run on) and yields them in walk order:\n"
-      "(path, records) as describe_file returns them, or (path, error) with\n"
-      "the OSError, ParseError or MemoryError that describe_file would\n"
-      "raise. Waiting releases the GIL; memory holds a bounded window of\n"
-      "finished files. close() (or dropping the iterator) stops the run.");
-  defineRun<LinesIterator>(
-      module, "json_lines", batch::Work::kDocument,
-      "json_lines(paths, jobs=None, *, all=False, follow=False)\n"
-      "    -> iterator of (status, line)\n\n"
-      "The run of describe_paths, as the lines that declsift-batch prints\n"
-      "for the same paths (without line feeds), each with its status: 0,\n"
-      "2 (read failure), 3 (parse failure) or 5 (memory ran out).");
+      py::arg("paths"), py::kw_only(), py::arg("all") = false, py::arg("follow") = false);
+  defineRun<RecordsIterator>(module, "describe_paths", batch::Work::kRecords);
+  defineRun<LinesIterator>(module, "json_lines", batch::Work::kDocument);
 }
 
 }  // namespace declsift::python

@@ -92,22 +92,12 @@ PYBIND11_MODULE(_declsift, module) {
   translateMemoryFailures();
   setParseErrorType(py::module_::import("declsift._errors").attr("ParseError"));
 
-  module.def("describe", &describe, py::arg("source"), py::arg("path") = "<input>",
-             "describe(source, path='<input>') -> list[dict]\n\n"
-             "The top-level declarations of the Go source `source` (bytes, or str\n"
-             "encoded as UTF-8), named `path` in error positions and line\n"
-             "directives: json.loads of what describe_json returns. Raises\n"
-             "ParseError when the source does not parse. Runs without the GIL.");
-  module.def("describe_json", &describeJSON, py::arg("source"), py::arg("path") = "<input>",
-             "describe_json(source, path='<input>') -> str\n\n"
-             "The document that the declsift program prints for the same bytes\n"
-             "and path, without its line feed. Raises ParseError when the source\n"
-             "does not parse. Runs without the GIL.");
-  module.def("describe_file", &describeFile, py::arg("path"),
-             "describe_file(path) -> list[dict]\n\n"
-             "Reads the file at `path` (str, bytes or os.PathLike) whole and\n"
-             "describes it. A read failure raises OSError as open() would, with\n"
-             "errno, strerror and filename; a parse failure raises ParseError.\n"
-             "Runs without the GIL.");
+  // The functions' signatures and documentation are those of their
+  // callers in declsift/_functions.py.
+  module.def("describe", &describe, py::arg("source"), py::arg("path") = "<input>");
+  module.def("describe_json", &describeJSON, py::arg("source"), py::arg("path") = "<input>");
+  module.def("describe_file", &describeFile, py::arg("path"));
   defineBatchIterators(module);
+  // The project's version, which the build passes on.
+  module.attr("__version__") = DECLSIFT_VERSION;
 }
