@@ -27,7 +27,10 @@ user=$((50000 + $$ % 10000))
 limited() {
   local threads=$1
   shift
-  setpriv --reuid="$user" --regid="$user" --clear-groups \
+  # LeakSanitizer's check at exit needs a thread of its own, which the
+  # limit may refuse (a sanitizer build; elsewhere the variable is unread).
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    setpriv --reuid="$user" --regid="$user" --clear-groups \
     prlimit --nproc="$threads" "$batch" "$@" >out 2>err
   status=$?
 }
