@@ -36,8 +36,9 @@ limited() {
 }
 
 passed=0
-# The main thread, the walk's and at least one worker fit; 64 workers do not.
-for threads in 3 10 65; do
+# The main thread, the walk's and at least one worker fit (with a thread to
+# spare for a sanitizer's own); 64 workers do not.
+for threads in 5 10 65; do
   limited "$threads" -j 64 tree
   if [ "$status" -eq 0 ] && [ ! -s err ] && cmp -s out expected; then
     passed=$((passed + 1))
