@@ -73,6 +73,8 @@ def test_a_sweep_of_limits_gives_records_or_memory_error(call, large_file):
         done = list(pool.map(lambda limit: run_under_limit(limit, call, large_file), limits))
     outcomes = {limit: (child.returncode, child.stdout.strip(), child.stderr[-300:])
                 for limit, child in zip(limits, done)}
+    # json_lines gives the lines' statuses for the MemoryErrors of
+    # describe_paths: 2 when memory ran out while reading, 5 after.
     allowed = {"described", "status 2", "status 5", f"MemoryError: describe {large_file}: cannot allocate memory",
                f"MemoryError: read {large_file}: cannot allocate memory",
                # Outside the file: not even the run's threads could be made.
