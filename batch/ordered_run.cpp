@@ -2,12 +2,14 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -68,7 +70,7 @@ FileOutcome describeItem(WalkItem& item, Work work) {
 }
 
 // A joinable thread with a stack of the given size; std::thread cannot set
-// one.
+// one. Throws std::system_error when no thread can be made.
 class LargeStackThread {
  public:
   template <typename Body>
@@ -90,6 +92,7 @@ class LargeStackThread {
 
  private:
   static void* run(void* self) {
+    syntax::claimExceptionStorage();
     static_cast<LargeStackThread*>(self)->body_();
     return nullptr;
   }
@@ -115,6 +118,7 @@ unsigned defaultJobs() {
 // walk's items from 0: the walk has found `found` of them, the workers have
 // taken `taken`, and next() has handed out `delivered`.
 struct OrderedRun::Shared {
+  const pid_t owner = ::getpid();
   RunOptions options;
   PathSource paths;
 
@@ -257,10 +261,26 @@ OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make
         kWalkStackBytes, [&shared] { shared.walkLoop(); }));
     const std::size_t workerStackBytes = std::max(
         syntax::stackBytesWithinLimit(kWorkerStackBytes, options.jobs), kLeastWorkerStackBytes);
-    for (unsigned job = 0; job < options.jobs; ++job) {
-      shared.threads.push_back(std::make_unique<LargeStackThread>(
-          workerStackBytes, [&shared] { shared.workLoop(); }));
+    unsigned workers = 0;
+    for (; workers < options.jobs; ++workers) {
+      try {
+        shared.threads.push_back(std::make_unique<LargeStackThread>(
+            workerStackBytes, [&shared] { shared.workLoop(); }));
+      } catch (...) {
+        // Threads or memory are short (a thread's stack is memory, and so
+        // is every thread under the process limit): the run goes on with
+        // the workers that were made.
+        if (workers == 0) throw std::bad_alloc();
+        break;
+      }
     }
+    // The workers read it under the lock.
+    std::lock_guard lock(shared.mutex);
+    shared.options.jobs = workers;
+  } catch (const std::system_error&) {
+    cancel();
+    shared.threads.clear();
+    throw std::bad_alloc();
   } catch (...) {
     cancel();
     shared.threads.clear();
@@ -272,11 +292,20 @@ OrderedRun::OrderedRun(std::vector<std::string> paths, RunOptions options)
     : OrderedRun(pathsFrom(std::move(paths)), options) {}
 
 OrderedRun::~OrderedRun() {
+  if (inherited()) {
+    // The threads are the parent's, and any of them may have held the lock
+    // at fork(): the copy of the shared state is left as it is.
+    static_cast<void>(shared_.release());
+    return;
+  }
   cancel();
   shared_->threads.clear();
 }
 
+bool OrderedRun::inherited() const { return ::getpid() != shared_->owner; }
+
 void OrderedRun::cancel() {
+  if (inherited()) return;
   std::lock_guard lock(shared_->mutex);
   shared_->cancelled = true;
   shared_->notifyAll();
@@ -287,6 +316,11 @@ bool OrderedRun::next(FileOutcome& outcome) {
 }
 
 OrderedRun::Step OrderedRun::next(FileOutcome& outcome, std::chrono::milliseconds timeout) {
+  if (inherited()) {
+    throw std::runtime_error(
+        "this run was started by the process that forked this one, and its threads are not "
+        "here: start a new run in this process");
+  }
   Shared& shared = *shared_;
   if (shared.handOut(outcome)) return Step::kOutcome;
   std::unique_lock lock(shared.mutex);

@@ -44,6 +44,10 @@ struct FileOutcome {
   std::uint64_t sourceBytes = 0;
 };
 
+// The most worker threads that the programs and bindings let a run have:
+// more would only cost memory.
+inline constexpr unsigned kMostJobs = 1024;
+
 struct RunOptions {
   WalkOptions walk;
   // Worker threads; 0 for defaultJobs().
@@ -68,6 +72,15 @@ unsigned defaultJobs();
 // files do not cost a wake-up each. Destroying the run stops it: the walk
 // stops at once (after a call of the path source in progress returns),
 // each worker after the file in hand, and the threads are joined.
+//
+// When fewer than `jobs` workers can be made, the run goes on with those
+// that were (jobs() says how many); when not even the walk's thread and one
+// worker can be made, the constructor throws std::bad_alloc, since a
+// thread's stack is memory.
+//
+// In a process forked from the one that made it, the run's threads do not
+// exist: there next() throws std::runtime_error, cancel() does nothing, and
+// destroying the run leaves the copy of its state alone (it is not freed).
 class OrderedRun {
  public:
   OrderedRun(PathSource paths, RunOptions options);
@@ -87,6 +100,9 @@ class OrderedRun {
 
   // Stops the run; next() then returns false.
   void cancel();
+
+  // Whether this process is a child forked from the one that made the run.
+  bool inherited() const;
 
   // Items found by the walk so far (files and unreadable directories).
   std::uint64_t found() const;

@@ -8,10 +8,17 @@ this process may run on)."""
 
 import os
 import re
+import sys
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-import pybind11
+try:
+    import pybind11
+except ModuleNotFoundError:
+    # pip shows the build's last lines; this one says what to do.
+    sys.exit("declsift: building needs pybind11, which this Python cannot import: install Debian's "
+             "pybind11-dev and python3-pybind11, and make the venv with --system-site-packages, "
+             "which lets it import them")
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
@@ -59,6 +66,7 @@ extension = Extension(
     sources=sources(),
     include_dirs=[str(ROOT / "include"), str(ROOT), pybind11.get_include()],
     language="c++",
+    define_macros=[("DECLSIFT_VERSION", f'"{project_version()}"')],
     # After Python's own flags, so that these win: no debug information (it
     # triples the size and the build time), hidden symbols as pybind11 asks.
     extra_compile_args=["-std=c++20", "-O2", "-g0", "-fvisibility=hidden"],

@@ -112,13 +112,17 @@ class StackThread {
  public:
   // The calling thread's own, started on first use; nullptr when no such
   // thread can be made. A child process after fork() does not have the
-  // parent's thread, so it starts one of its own.
+  // parent's thread, so it starts one of its own. A thread started under
+  // another address-space limit is replaced: its stack, reserved for the
+  // old limit, could leave a lowered one no room for the heap, and a
+  // raised limit gives a new thread a deeper stack.
   static StackThread* forThisThread() {
     thread_local std::unique_ptr<StackThread> current;
     if (current && current->owner_ != ::getpid()) {
       // Its thread does not exist here, and its lock may be held by it.
       static_cast<void>(current.release());
     }
+    if (current && current->wantedStackBytes_ != largestStackBytes()) current.reset();
     if (!current) {
       auto made = std::make_unique<StackThread>();
       if (made->start()) current = std::move(made);
@@ -153,7 +157,7 @@ class StackThread {
   // Starts the thread with the largest stack, up to largestStackBytes, that
   // the system grants.
   bool start() {
-    for (std::size_t bytes = largestStackBytes(); bytes >= kSmallestStackBytes; bytes /= 2) {
+    for (std::size_t bytes = wantedStackBytes_; bytes >= kSmallestStackBytes; bytes /= 2) {
       pthread_attr_t attributes;
       if (pthread_attr_init(&attributes) != 0) return false;
       bool started = pthread_attr_setstacksize(&attributes, bytes) == 0 &&
@@ -170,6 +174,7 @@ class StackThread {
   }
 
   void serveTasks() {
+    claimExceptionStorage();
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [this] { return task_ != nullptr || stopping_; });
@@ -214,6 +219,7 @@ class StackThread {
   static constexpr std::size_t kReleaseAfterInputBytes = std::size_t{64} << 10;
 
   const pid_t owner_ = ::getpid();
+  const std::size_t wantedStackBytes_ = largestStackBytes();
   pthread_t thread_{};
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -224,6 +230,14 @@ class StackThread {
 };
 
 }  // namespace
+
+void claimExceptionStorage() {
+  // Reads the thread's exception globals, which the C++ runtime keeps in
+  // thread-local storage. The function is declared pure: only a use of its
+  // result keeps the call.
+  volatile int uncaught = std::uncaught_exceptions();
+  static_cast<void>(uncaught);
+}
 
 std::size_t stackBytesWithinLimit(std::size_t wanted, std::size_t threads) {
   return std::min(wanted, addressSpaceLimit() / 8 / std::max<std::size_t>(threads, 1));
@@ -236,6 +250,7 @@ std::uintptr_t stackFloor() {
 }
 
 void runWithStackFor(std::size_t inputBytes, const std::function<void()>& task) {
+  claimExceptionStorage();
   if (fitsOnThisStack(inputBytes)) {
     task();
     return;

@@ -10,7 +10,8 @@ sources in parallel; describe_paths and json_lines describe whole trees on
 C++ threads, by declsift-batch's walk.
 """
 
+from ._declsift import __version__
 from ._errors import ParseError
-from ._declsift import describe, describe_file, describe_json, describe_paths, json_lines, walk
+from ._functions import describe, describe_file, describe_json, describe_paths, json_lines, walk
 
 __all__ = ["ParseError", "describe", "describe_file", "describe_json", "describe_paths", "json_lines", "walk"]

@@ -1,5 +1,7 @@
 #include "arguments.h"
 
+#include "batch/ordered_run.h"
+
 namespace declsift::python {
 
 SourceBytes::SourceBytes(py::handle source) {
@@ -33,14 +35,36 @@ PathArgument::PathArgument(py::handle path) : name(steal(PyOS_FSPath(path.ptr())
                static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.ptr())));
 }
 
+OpenedPathArgument::OpenedPathArgument(py::handle path) : PathArgument(path) {
+  if (bytes.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+}
+
 std::vector<std::string> pathList(py::handle paths) {
   if (PyUnicode_Check(paths.ptr()) || PyBytes_Check(paths.ptr()) ||
       PyObject_HasAttrString(paths.ptr(), "__fspath__")) {
     throw py::type_error("paths must be an iterable of paths, not a single path");
   }
   std::vector<std::string> list;
-  for (py::handle path : py::iter(paths)) list.push_back(PathArgument(path).bytes);
+  for (py::handle path : py::iter(paths)) list.push_back(OpenedPathArgument(path).bytes);
   return list;
+}
+
+unsigned jobsArgument(py::handle jobs) {
+  if (jobs.is_none()) return 0;
+  if (PyBool_Check(jobs.ptr()) || !PyIndex_Check(jobs.ptr())) {
+    throw py::type_error("jobs must be an int or None, not " +
+                         std::string(Py_TYPE(jobs.ptr())->tp_name));
+  }
+  const py::object number = steal(PyNumber_Index(jobs.ptr()));
+  int overflow = 0;
+  const long long count = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+  if (count == -1 && PyErr_Occurred() != nullptr) throw py::error_already_set();
+  const std::string range = "jobs must be from 1 to " + std::to_string(batch::kMostJobs);
+  if (overflow != 0) throw py::value_error(range);
+  if (count < 1 || count > batch::kMostJobs) {
+    throw py::value_error(range + ", not " + std::to_string(count));
+  }
+  return static_cast<unsigned>(count);
 }
 
 py::object steal(PyObject* object) {

@@ -36,9 +36,23 @@ struct PathArgument {
   std::string bytes;
 };
 
-// Every path of an iterable of path arguments (a single str, bytes or path
-// object is refused: it would read as a list of one-letter paths).
+// A path argument that names a file or directory to open. A NUL byte would
+// end the name that the operating system sees, and another file would be
+// read under this one's name: it is refused with ValueError, as open()
+// refuses it.
+struct OpenedPathArgument : PathArgument {
+  explicit OpenedPathArgument(py::handle path);
+};
+
+// Every path of an iterable of path arguments to open (a single str, bytes
+// or path object is refused: it would read as a list of one-letter paths).
 std::vector<std::string> pathList(py::handle paths);
+
+// A run's `jobs` argument: 0 (the default) for None, else an int from 1 to
+// batch::kMostJobs as declsift-batch's -j takes it. Anything else that is
+// not an integer raises TypeError; so does a bool, which as a number of
+// threads can only be a slip. An int out of range raises ValueError.
+unsigned jobsArgument(py::handle jobs);
 
 // Takes a new reference; throws the Python error when it is nullptr.
 py::object steal(PyObject* object);

@@ -1,5 +1,7 @@
 #include "batch_iterators.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -9,6 +11,7 @@
 
 #include "arguments.h"
 #include "batch/json_lines.h"
+#include "batch/malloc_arenas.h"
 #include "batch/ordered_run.h"
 #include "batch/walk.h"
 #include "failures.h"
@@ -66,7 +69,7 @@ class WalkIterator {
 class RunIterator {
  public:
   RunIterator(std::vector<std::string> paths, batch::RunOptions options)
-      : run_(std::make_unique<batch::OrderedRun>(std::move(paths), options)) {}
+      : run_(startRun(std::move(paths), options)) {}
 
   RunIterator(const RunIterator&) = delete;
   RunIterator& operator=(const RunIterator&) = delete;
@@ -76,6 +79,11 @@ class RunIterator {
   ~RunIterator() { close(); }
 
   void close() {
+    if (inherited()) {
+      // The run leaves the parent's state alone.
+      run_.reset();
+      return;
+    }
     py::gil_scoped_release released;
     std::lock_guard lock(busy_);
     run_.reset();
@@ -85,6 +93,7 @@ class RunIterator {
   // the GIL is released. Stops the iteration at the end.
   batch::FileOutcome next(std::string* line) {
     batch::FileOutcome outcome;
+    if (inherited() && run_) run_->next(outcome);  // throws: its threads are not here
     for (;;) {
       batch::OrderedRun::Step step = batch::OrderedRun::Step::kEnd;
       {
@@ -107,6 +116,21 @@ class RunIterator {
   }
 
  private:
+  // Under an address-space limit the run's threads would each reserve a
+  // malloc arena of 64 MB, which the files need: the arenas are bounded as
+  // the programs bound them, before the threads start.
+  static std::unique_ptr<batch::OrderedRun> startRun(std::vector<std::string> paths,
+                                                     const batch::RunOptions& options) {
+    batch::boundMallocArenas();
+    return std::make_unique<batch::OrderedRun>(std::move(paths), options);
+  }
+
+  // Whether this process is a child forked from the one that started the
+  // run. There busy_ may be held for ever by a thread that the child does
+  // not have, so it is left alone.
+  bool inherited() const { return ::getpid() != owner_; }
+
+  const pid_t owner_ = ::getpid();
   // Python threads may share the iterator: one takes an outcome at a time,
   // and close() waits for it.
   std::mutex busy_;
@@ -123,7 +147,7 @@ class RecordsIterator : public RunIterator {
     batch::FileOutcome outcome = RunIterator::next(nullptr);
     py::object path = pathToPython(outcome.path);
     if (outcome.status == extract::kSuccess) {
-      return py::make_tuple(path, steal(recordsToPython(outcome.records)));
+      return py::make_tuple(path, describedResult(recordsToPython(outcome.records), outcome.path));
     }
     return py::make_tuple(path, failureError(outcome.status, outcome.failureText,
                                              outcome.errorNumber, outcome.firstError, path));
@@ -138,7 +162,7 @@ class LinesIterator : public RunIterator {
 
   py::tuple next() {
     batch::FileOutcome outcome = RunIterator::next(&line_);
-    return py::make_tuple(outcome.status, steal(textToPython(line_)));
+    return py::make_tuple(outcome.status, describedResult(textToPython(line_), outcome.path));
   }
 
  private:
@@ -149,11 +173,7 @@ batch::RunOptions runOptions(const py::object& jobs, bool all, bool follow, batc
   batch::RunOptions options;
   options.walk = walkOptions(all, follow);
   options.work = work;
-  if (!jobs.is_none()) {
-    const long count = jobs.cast<long>();
-    if (count < 1) throw py::value_error("jobs must be at least 1");
-    options.jobs = static_cast<unsigned>(count);
-  }
+  options.jobs = jobsArgument(jobs);
   return options;
 }
 
@@ -167,7 +187,7 @@ void defineIterator(py::module_& module, const char* name) {
 
 // The iterator class and the function that starts a run of it.
 template <typename Iterator>
-void defineRun(py::module_& module, const char* function, batch::Work work, const char* doc) {
+void defineRun(py::module_& module, const char* function, batch::Work work) {
   defineIterator<Iterator>(module, Iterator::kClassName);
   module.def(
       function,
@@ -175,7 +195,7 @@ void defineRun(py::module_& module, const char* function, batch::Work work, cons
         return std::make_unique<Iterator>(pathList(paths), runOptions(jobs, all, follow, work));
       },
       py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(), py::arg("all") = false,
-      py::arg("follow") = false, doc);
+      py::arg("follow") = false);
 }
 
 }  // namespace
@@ -190,32 +210,9 @@ void defineBatchIterators(py::module_& module) {
       [](py::handle paths, bool all, bool follow) {
         return std::make_unique<WalkIterator>(pathList(paths), walkOptions(all, follow));
       },
-      py::arg("paths"), py::kw_only(), py::arg("all") = false, py::arg("follow") = false,
-      "walk(paths, *, all=False, follow=False) -> iterator of (path, error)\n\n"
-      "The files that declsift-batch describes for `paths`, in its order:\n"
-      "(path, None) for each file and (path, OSError) for each directory\n"
-      "that cannot be read. A named directory is walked, depth first, each\n"
-      "directory's entries in byte order, taking .go files and skipping\n"
-      "what the go command skips unless `all`; links to directories are\n"
-      "followed only with `follow`. Paths are str as os.fsdecode gives\n"
-      "them, so os.fsencode gives back their bytes.");
-  defineRun<RecordsIterator>(
-      module, "describe_paths", batch::Work::kRecords,
-      "describe_paths(paths, jobs=None, *, all=False, follow=False)\n"
-      "    -> iterator of (path, records or exception)\n\n"
-      "Describes the files of walk(paths) on `jobs` C++ threads (default:\n"
-      "the CPUs this process may run on) and yields them in walk order:\n"
-      "(path, records) as describe_file returns them, or (path, error) with\n"
-      "the OSError, ParseError or MemoryError that describe_file would\n"
-      "raise. Waiting releases the GIL; memory holds a bounded window of\n"
-      "finished files. close() (or dropping the iterator) stops the run.");
-  defineRun<LinesIterator>(
-      module, "json_lines", batch::Work::kDocument,
-      "json_lines(paths, jobs=None, *, all=False, follow=False)\n"
-      "    -> iterator of (status, line)\n\n"
-      "The run of describe_paths, as the lines that declsift-batch prints\n"
-      "for the same paths (without line feeds), each with its status: 0,\n"
-      "2 (read failure), 3 (parse failure) or 5 (memory ran out).");
+      py::arg("paths"), py::kw_only(), py::arg("all") = false, py::arg("follow") = false);
+  defineRun<RecordsIterator>(module, "describe_paths", batch::Work::kRecords);
+  defineRun<LinesIterator>(module, "json_lines", batch::Work::kDocument);
 }
 
 }  // namespace declsift::python

@@ -7,7 +7,8 @@
 
 namespace declsift::python {
 
-// Adds walk, describe_paths and json_lines to the module.
+// Adds walk, describe_paths and json_lines to the module; their callers in
+// declsift/_functions.py give their signatures and documentation.
 void defineBatchIterators(pybind11::module_& module);
 
 }  // namespace declsift::python

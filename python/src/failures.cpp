@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "arguments.h"
 #include "python_text.h"
+#include "source/errno_text.h"
 
 namespace declsift::python {
 namespace {
@@ -36,6 +39,27 @@ py::object failureError(int status, const std::string& failureText, int errorNum
 void raise(const py::object& error) {
   PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
   throw py::error_already_set();
+}
+
+py::object describedResult(PyObject* result, std::string_view path) {
+  if (result != nullptr) return steal(result);
+  if (PyErr_ExceptionMatches(PyExc_MemoryError) == 0) throw py::error_already_set();
+  // The half-built result is gone, which leaves room for the text.
+  PyErr_Clear();
+  std::string text;
+  text.append(extract::kOutOfMemoryTextBefore).append(path).append(extract::kOutOfMemoryTextAfter);
+  raise(py::reinterpret_borrow<py::object>(PyExc_MemoryError)(steal(textToPython(text))));
+}
+
+void translateMemoryFailures() {
+  static const std::string text = source::errnoText(ENOMEM);
+  py::register_exception_translator([](std::exception_ptr failure) {
+    try {
+      if (failure) std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+      PyErr_SetString(PyExc_MemoryError, text.c_str());
+    }
+  });
 }
 
 }  // namespace declsift::python

@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 
 #include <string>
+#include <string_view>
 
 #include <declsift/declsift.h>
 
@@ -26,5 +27,16 @@ py::object failureError(int status, const std::string& failureText, int errorNum
                         const extract::FirstParseError& firstError, py::handle path);
 
 [[noreturn]] void raise(const py::object& error);
+
+// `result`, a new reference built from what describing `path` gave. When it
+// is nullptr because Python's memory ran out, raises MemoryError with the
+// program's text for memory running out while describing `path` in place
+// of Python's own, which has no message.
+py::object describedResult(PyObject* result, std::string_view path);
+
+// Makes std::bad_alloc that leaves a function (memory running out outside
+// any one file, such as threads of a run that cannot be made) raise
+// MemoryError with the programs' text, "cannot allocate memory".
+void translateMemoryFailures();
 
 }  // namespace declsift::python

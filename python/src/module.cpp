@@ -29,7 +29,7 @@ template <typename Outcome>
 
 py::object recordsOf(const extract::Description& description, const PathArgument& path) {
   if (description.failed) raiseFailure(description, path);
-  return steal(recordsToPython(description.records));
+  return describedResult(recordsToPython(description.records), path.bytes);
 }
 
 py::object describe(py::handle source, py::handle path) {
@@ -58,10 +58,13 @@ py::object describeJSON(py::handle source, py::handle path) {
   }
   if (encoded.failed) raiseFailure(encoded, name);
   const std::string& document = encoded.document;
-  if (!ascii || document.size() < kUnlockedCopyBytes) return steal(textToPython(document));
+  if (!ascii || document.size() < kUnlockedCopyBytes) {
+    return describedResult(textToPython(document), name.bytes);
+  }
   // Only the allocation needs the interpreter: no other thread can see the
   // new string yet, so a long document is copied into it unlocked.
-  py::object text = steal(PyUnicode_New(static_cast<Py_ssize_t>(document.size()), 127));
+  py::object text = describedResult(
+      PyUnicode_New(static_cast<Py_ssize_t>(document.size()), 127), name.bytes);
   void* data = PyUnicode_DATA(text.ptr());
   {
     py::gil_scoped_release released;
@@ -71,7 +74,7 @@ py::object describeJSON(py::handle source, py::handle path) {
 }
 
 py::object describeFile(py::handle path) {
-  const PathArgument name(path);
+  const OpenedPathArgument name(path);
   extract::Description description;
   {
     py::gil_scoped_release released;
@@ -86,24 +89,15 @@ py::object describeFile(py::handle path) {
 PYBIND11_MODULE(_declsift, module) {
   using namespace declsift::python;
   if (!prepareRecordConversion()) throw py::error_already_set();
+  translateMemoryFailures();
   setParseErrorType(py::module_::import("declsift._errors").attr("ParseError"));
 
-  module.def("describe", &describe, py::arg("source"), py::arg("path") = "<input>",
-             "describe(source, path='<input>') -> list[dict]\n\n"
-             "The top-level declarations of the Go source `source` (bytes, or str\n"
-             "encoded as UTF-8), named `path` in error positions and line\n"
-             "directives: json.loads of what describe_json returns. Raises\n"
-             "ParseError when the source does not parse. Runs without the GIL.");
-  module.def("describe_json", &describeJSON, py::arg("source"), py::arg("path") = "<input>",
-             "describe_json(source, path='<input>') -> str\n\n"
-             "The document that the declsift program prints for the same bytes\n"
-             "and path, without its line feed. Raises ParseError when the source\n"
-             "does not parse. Runs without the GIL.");
-  module.def("describe_file", &describeFile, py::arg("path"),
-             "describe_file(path) -> list[dict]\n\n"
-             "Reads the file at `path` (str, bytes or os.PathLike) whole and\n"
-             "describes it. A read failure raises OSError as open() would, with\n"
-             "errno, strerror and filename; a parse failure raises ParseError.\n"
-             "Runs without the GIL.");
+  // The functions' signatures and documentation are those of their
+  // callers in declsift/_functions.py.
+  module.def("describe", &describe, py::arg("source"), py::arg("path") = "<input>");
+  module.def("describe_json", &describeJSON, py::arg("source"), py::arg("path") = "<input>");
+  module.def("describe_file", &describeFile, py::arg("path"));
   defineBatchIterators(module);
+  // The project's version, which the build passes on.
+  module.attr("__version__") = DECLSIFT_VERSION;
 }

@@ -132,3 +132,47 @@ def test_threads_sharing_one_run_take_each_file_once(tmp_path):
 def test_bad_arguments_are_refused(call):
     with pytest.raises((TypeError, ValueError)):
         call()
+
+
+class Index:
+    """An integer type of another library (such as numpy's), by __index__."""
+
+    def __index__(self):
+        return 2
+
+
+@pytest.mark.parametrize("jobs, error", [
+    ("3", TypeError), (2.5, TypeError), (True, TypeError), ([4], TypeError),
+    (0, ValueError), (-1, ValueError), (1025, ValueError),
+    # Numbers that a cast to a C integer would wrap.
+    (2**32 + 3, ValueError), (2**40, ValueError), (2**64, ValueError), (-2**70, ValueError),
+], ids=repr)
+@pytest.mark.parametrize("run", [declsift.describe_paths, declsift.json_lines], ids=lambda run: run.__name__)
+def test_jobs_is_an_int_from_1_to_1024(run, jobs, error, tmp_path):
+    with pytest.raises(error, match="^jobs must be"):
+        run([tmp_path], jobs)
+
+
+@pytest.mark.parametrize("jobs", [1, 1024, Index()], ids=repr)
+def test_jobs_within_the_range_run(jobs, tmp_path):
+    (tmp_path / "a.go").write_bytes(b"package p\n")
+    assert list(declsift.json_lines([tmp_path], jobs)) == [
+        (0, '{"path":"%s","status":0,"records":[]}' % (tmp_path / "a.go"))]
+
+
+@pytest.mark.parametrize("path", ["a.go\0junk", b"a.go\0junk"], ids=repr)
+@pytest.mark.parametrize("call", [
+    declsift.describe_file,
+    lambda path: declsift.describe_paths([path]),
+    lambda path: declsift.json_lines(["ok.go", path]),
+    lambda path: declsift.walk([path]),
+], ids=["describe_file", "describe_paths", "json_lines", "walk"])
+def test_a_nul_byte_in_a_path_is_refused_as_open_refuses_it(call, path, tmp_path, monkeypatch):
+    # Cut at the NUL, the name is a file that must not be read in its place.
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "a.go").write_bytes(b"package p\n")
+    with pytest.raises(ValueError) as expected:
+        open(path, "rb")
+    with pytest.raises(ValueError) as raised:
+        call(path)
+    assert str(raised.value) == str(expected.value) == "embedded null byte"

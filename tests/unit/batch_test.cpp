@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -244,6 +246,47 @@ TEST(BatchRun, StopsWhenDestroyedMidway) {
   run.cancel();
   FileOutcome outcome;
   EXPECT_FALSE(run.next(outcome));
+}
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
+// A child after fork() has none of the run's threads: using the run fails
+// at once, and destroying it joins nothing; the parent's run goes on.
+TEST(BatchRun, InheritedAcrossForkFailsInTheChild) {
+  if (kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer starts no thread after a threaded fork";
+  ScratchTree tree;
+  for (int index = 0; index < 300; ++index) tree.file("f" + std::to_string(index) + ".go");
+  RunOptions options;
+  options.jobs = 2;
+  auto run = std::make_unique<OrderedRun>(std::vector<std::string>{tree.root()}, options);
+  FileOutcome outcome;
+  ASSERT_TRUE(run->next(outcome));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int status = run->inherited() ? 0 : 1;
+    try {
+      run->next(outcome);
+      status = 2;
+    } catch (const std::runtime_error&) {
+    }
+    run->cancel();
+    run.reset();
+    ::_exit(status);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(run->inherited());
+  int described = 1;
+  while (run->next(outcome)) ++described;
+  EXPECT_EQ(described, 300);
 }
 
 TEST(BatchRun, PathSourceFailureReachesTheCaller) {

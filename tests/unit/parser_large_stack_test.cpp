@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +107,34 @@ TEST(LargeStack, GivesBackTheStackOfADeepTask) {
   runWithStackFor(1'000'000, [&] { result = descend(100'000); });
   EXPECT_EQ(result, 0);
   EXPECT_LT(residentBytes(), before + (std::size_t{50} << 20));
+}
+
+std::size_t addressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Runs in the child: a large task without a limit gets a thread whose
+// stack reserves a gigabyte; once a limit below that is set, a task that
+// a fresh thread could run must still run.
+[[noreturn]] void allocateAfterTheLimitIsLowered() {
+  const std::size_t before = addressSpaceInUse();
+  runWithStackFor(1'000'000, [] {});
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = before + (std::size_t{256} << 20);
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+  std::size_t allocated = 0;
+  runWithStackFor(1'000'000, [&] { allocated = std::string(std::size_t{64} << 20, 'x').size(); });
+  ::_exit(allocated == std::size_t{64} << 20 ? 0 : 1);
+}
+
+TEST(LargeStackDeathTest, AStackKeptFromBeforeALimitLeavesTheHeapItsRoom) {
+#ifdef DECLSIFT_NO_MEMORY_LIMITS
+  GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+#endif
+  EXPECT_EXIT(allocateAfterTheLimitIsLowered(), testing::ExitedWithCode(0), "");
 }
 
 class IgnoringSink final : public DeclarationSink {

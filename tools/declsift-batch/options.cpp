@@ -3,11 +3,12 @@
 #include <charconv>
 #include <string_view>
 
+#include "batch/ordered_run.h"
+
 namespace declsift::tools {
 namespace {
 
-// More threads than this would only cost memory.
-constexpr unsigned kMostJobs = 1024;
+using batch::kMostJobs;
 
 enum class Option {
   kJobs,
