@@ -131,11 +131,21 @@ def started(command, cwd):
                                 stderr=subprocess.STDOUT)
 
 
-def wait_until(condition, what, seconds=60):
+def wait_for(value, what, seconds=60):
+    """What `value()` returns once it is not None."""
     deadline = time.monotonic() + seconds
-    while not condition():
+    while (result := value()) is None:
         assert time.monotonic() < deadline, f"{what} within {seconds} s"
         time.sleep(0.1)
+    return result
+
+
+def address_in(scheduler_file):
+    """The address in the file that the scheduler writes, once it is whole."""
+    try:
+        return json.loads(scheduler_file.read_text())["address"]
+    except (FileNotFoundError, ValueError, KeyError):
+        return None
 
 
 @contextmanager
@@ -153,8 +163,7 @@ def cluster_started_by_hand(tmp_path_factory, worker_python, workers):
     processes = [started([dask, "scheduler", "--port", "0", "--scheduler-file", str(scheduler_file), *local],
                          scheduler_dir)]
     try:
-        wait_until(scheduler_file.exists, "the scheduler writes its address")
-        address = json.loads(scheduler_file.read_text())["address"]
+        address = wait_for(lambda: address_in(scheduler_file), "the scheduler writes its address")
         for _ in range(workers):
             processes.append(started([worker_python, "-m", "distributed.cli.dask_worker", address,
                                       "--nthreads", "1", *local], tmp_path_factory.mktemp("worker")))
