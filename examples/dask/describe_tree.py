@@ -3,32 +3,41 @@
 
     python3 examples/dask/describe_tree.py (--scheduler ADDRESS | --local N)
         --out DIR [--files-from FILE [-0]] [--all] [-L] [--partition-files N]
-        [PATH...]
+        [--timeout SECONDS] [PATH...]
 
 The client lists the files by declsift-batch's walk (or takes the list that
 --files-from gives), cuts the list into partitions and submits one task per
-partition. Each task describes its files in-process with the declsift
-package and writes DIR/part-NNNNN.jsonl: declsift-batch's lines for those
-files, in list order. Sorted and joined, the shards equal declsift-batch's
-output for the same paths.
+partition. Each task describes its files with the declsift package and
+writes DIR/part-NNNNN.jsonl: declsift-batch's lines for those files, in list
+order. Sorted and joined, the shards equal the output of declsift-batch run
+with the same paths in the client's working directory: a task describes its
+files in a process started in that directory, so relative paths name the
+client's files wherever the worker runs, and the lines name them as given.
 
 A file that cannot be read or parsed is a line, never a failed task. A task
 writes its shard under a temporary name and renames it into place, so a
 task that Dask runs again, because its worker died, replaces the shard
 whole: no line is lost or doubled. The exit status is declsift-batch's: 0
 when every file was described, 2 when one could not be read, otherwise 3
-when one did not parse (5 above both when memory ran out).
+when one did not parse (5 above both when memory ran out). When the run
+cannot go on (the scheduler cannot be reached, or no worker joins it,
+within --timeout; a task fails on a worker), it ends with one line on
+standard error and status 1.
 
 The workers need the declsift package (the same wheel as the client) and
 DIR must be a directory that they can all write, such as a shared file
-system; with --local both hold by themselves. Shards that an earlier run
-left in DIR are removed first.
+system, as must the client's working directory when a PATH is relative;
+with --local all of this holds by itself. Shards that an earlier run left in
+DIR are removed first.
 """
 
 import argparse
+import json
 import os
+import subprocess
 import sys
 import uuid
+from contextlib import ExitStack
 from pathlib import Path
 
 import declsift
@@ -37,6 +46,26 @@ import declsift
 # declsift-batch does: out of memory, then a read failure, then a parse
 # failure.
 STATUS_PRECEDENCE = (5, 2, 3)
+
+# The exit status of a run that cannot go on: no scheduler, no worker, a
+# failed task.
+RUN_FAILURE = 1
+
+# Run by each task, in the client's working directory: prints declsift-batch's
+# line for each path read from standard input (NUL-terminated), after its
+# status and a space. argv[1] holds json_lines' keyword arguments.
+LINES_IN_DIRECTORY = """
+import json, os, sys
+import declsift
+paths = [os.fsdecode(path) for path in sys.stdin.buffer.read().split(b"\\0")[:-1]]
+out = sys.stdout.buffer
+for status, line in declsift.json_lines(paths, jobs=1, **json.loads(sys.argv[1])):
+    out.write(b"%d %s\\n" % (status, line.encode("utf-8")))
+"""
+
+
+class RunFailure(Exception):
+    """Stops the run with one line on standard error."""
 
 
 def arguments(argv):
@@ -54,10 +83,16 @@ def arguments(argv):
                         help="follow links to directories, as declsift-batch -L")
     parser.add_argument("--partition-files", metavar="N", type=int, default=200,
                         help="files per task (default 200)")
+    parser.add_argument("--timeout", metavar="SECONDS", type=float, default=60,
+                        help="how long to wait to reach the scheduler, and then for a worker (default 60)")
     parser.add_argument("paths", nargs="*", metavar="PATH")
     options = parser.parse_args(argv)
+    if options.local is not None and options.local < 1:
+        parser.error("--local must be at least 1")
     if options.partition_files < 1:
         parser.error("--partition-files must be at least 1")
+    if not options.timeout > 0:
+        parser.error("--timeout must be more than 0")
     if options.files_from is not None and options.paths:
         parser.error("give PATHs or --files-from, not both")
     return options
@@ -83,21 +118,34 @@ def shard_name(index):
     return f"part-{index:05d}.jsonl"
 
 
-def describe_partition(index, paths, out, walk_all, follow):
+def describe_partition(index, paths, out, directory, line_options):
     """Runs on a worker: writes the partition's shard, returns the count of
-    lines of each status."""
+    lines of each status. The lines come from a process started in
+    `directory`, the client's working directory: a process's working
+    directory is its own, where the worker's threads share one."""
     counts = {}
     final = Path(out) / shard_name(index)
     temporary = final.with_name(f".{final.name}.{uuid.uuid4().hex}.tmp")
-    with open(temporary, "w", encoding="utf-8", newline="\n") as shard:
+    with open(temporary, "wb") as shard, \
+            subprocess.Popen([sys.executable, "-c", LINES_IN_DIRECTORY, json.dumps(line_options)],
+                             cwd=directory, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE) as lines:
         # The paths are named one by one: a walked file is described
         # whatever its name, an unreadable directory gives its line again,
         # and a directory from --files-from is walked as declsift-batch
         # walks it.
-        for status, line in declsift.json_lines(paths, jobs=1, all=walk_all, follow=follow):
+        try:
+            lines.stdin.write(b"".join(os.fsencode(path) + b"\0" for path in paths))
+            lines.stdin.close()
+        except BrokenPipeError:
+            pass  # It ended before reading them: its status and last words say why.
+        for status_and_line in lines.stdout:
+            status, line = status_and_line.split(b" ", 1)
             shard.write(line)
-            shard.write("\n")
-            counts[status] = counts.get(status, 0) + 1
+            counts[int(status)] = counts.get(int(status), 0) + 1
+        errors = lines.stderr.read().decode(errors="replace").splitlines()
+        if lines.wait() != 0:
+            raise RuntimeError(errors[-1] if errors else f"the lines' process ended with {lines.returncode}")
         shard.flush()
         os.fsync(shard.fileno())
     os.replace(temporary, final)
@@ -122,11 +170,16 @@ def run(client, options):
     count = len(work)
     # Keys of this run's own, so that a retried task is the same task.
     run_id = uuid.uuid4().hex
-    futures = client.map(describe_partition, range(count), work, [out] * count,
-                         [options.all] * count, [options.follow] * count,
+    line_options = {"all": options.all, "follow": options.follow}
+    futures = client.map(describe_partition, range(count), work, [out] * count, [os.getcwd()] * count,
+                         [line_options] * count,
                          key=[f"describe-partition-{run_id}-{index}" for index in range(count)])
     counts = {}
-    for partition_counts in client.gather(futures):
+    try:
+        results = client.gather(futures)
+    except Exception as error:
+        raise RunFailure(f"a task failed: {type(error).__name__}: {one_line(error)}") from None
+    for partition_counts in results:
         for status, number in partition_counts.items():
             counts[status] = counts.get(status, 0) + number
     # Shards of runs that a dead worker left half written.
@@ -138,16 +191,40 @@ def run(client, options):
     return exit_status(counts)
 
 
-def main(argv=None):
-    options = arguments(argv)
+def one_line(error):
+    return " ".join(str(error).split())
+
+
+def connect(options, stack):
+    """The client of the cluster that `options` name, held open by `stack`,
+    once a worker has joined."""
     from dask.distributed import Client, LocalCluster
 
     if options.local is not None:
-        with LocalCluster(n_workers=options.local, threads_per_worker=1, processes=True,
-                          host="127.0.0.1", dashboard_address=":0") as cluster, Client(cluster) as client:
-            return run(client, options)
-    with Client(options.scheduler) as client:
-        return run(client, options)
+        cluster = stack.enter_context(LocalCluster(n_workers=options.local, threads_per_worker=1,
+                                                   processes=True, host="127.0.0.1", dashboard_address=":0"))
+        client = stack.enter_context(Client(cluster))
+    else:
+        try:
+            client = stack.enter_context(Client(options.scheduler, timeout=options.timeout))
+        except (OSError, ValueError) as error:
+            raise RunFailure(f"cannot reach the scheduler at {options.scheduler}: {one_line(error)}") from None
+    try:
+        client.wait_for_workers(1, timeout=options.timeout)
+    except TimeoutError:
+        raise RunFailure(f"no worker joined the scheduler at {client.scheduler.address} "
+                         f"within {options.timeout:g} s") from None
+    return client
+
+
+def main(argv=None):
+    options = arguments(argv)
+    try:
+        with ExitStack() as stack:
+            return run(connect(options, stack), options)
+    except RunFailure as failure:
+        print(f"{os.path.basename(sys.argv[0])}: {failure}", file=sys.stderr)
+        return RUN_FAILURE
 
 
 if __name__ == "__main__":

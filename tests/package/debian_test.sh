@@ -3,8 +3,10 @@
 # (the package presets, in a scratch build directory), checks it with
 # lintian where that is installed, installs it with apt-get, runs the
 # installed tool, then purges it and checks that none of its files is left
-# and that the machine's package list is what it was. Skipped (status 77)
-# where it is not run as root or where a declsift package is installed.
+# and that the machine's package list is what it was. It changes the
+# machine, so it runs only when DECLSIFT_TEST_DEBIAN_PACKAGE is 1 (.ci/run
+# sets it); skipped (status 77) otherwise, where it is not run as root, or
+# where a declsift package is installed.
 set -u
 source=$1
 
@@ -12,6 +14,8 @@ skip() {
   echo "SKIP: $*"
   exit 77
 }
+[ "${DECLSIFT_TEST_DEBIAN_PACKAGE:-}" = 1 ] ||
+  skip "it installs and purges a system package; set DECLSIFT_TEST_DEBIAN_PACKAGE=1 to run it"
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root; run as root to test the Debian package"
 for command in apt-get dpkg-deb dpkg-shlibdeps cpack; do
   command -v "$command" >/dev/null || skip "$command is not installed"

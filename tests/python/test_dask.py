@@ -1,13 +1,19 @@
 """examples/dask/describe_tree.py on a real cluster: a scheduler and two
-worker processes over TCP on 127.0.0.1. Its shards, sorted and joined,
-equal declsift-batch's output, also when a worker is killed during the
-run."""
+worker processes over TCP on 127.0.0.1, as a LocalCluster and started by
+hand as the README says. Its shards, sorted and joined, equal
+declsift-batch's output, also for relative paths and when a worker is
+killed during the run; a run that cannot go on ends in one line."""
 
+import json
 import os
+import re
+import shutil
 import signal
+import socket
 import subprocess
 import sys
 import time
+from contextlib import contextmanager
 from pathlib import Path
 
 import pytest
@@ -20,6 +26,7 @@ from conftest import ROOT  # noqa: E402
 EXAMPLE = ROOT / "examples" / "dask" / "describe_tree.py"
 # A few hundred files of the Go library, and a few of our own that fail.
 GO_TREES = [Path("/usr/share/go-1.19/src/go"), Path("/usr/share/go-1.19/src/encoding")]
+DEBIAN_PYTHON = "/usr/bin/python3"
 
 
 @pytest.fixture(scope="module")
@@ -47,9 +54,9 @@ def shard_lines(out):
     return sorted(lines)
 
 
-def run_example(*arguments):
+def run_example(*arguments, cwd=None):
     return subprocess.run([sys.executable, str(EXAMPLE), *arguments], capture_output=True, text=True,
-                          check=False, timeout=300)
+                          check=False, timeout=300, cwd=cwd)
 
 
 @pytest.fixture(scope="module")
@@ -115,3 +122,149 @@ def test_a_killed_worker_loses_and_doubles_no_line(batch_program, corpus, tmp_pa
         # The nanny started a new worker in place of the dead one.
         assert pids[victim] not in client.run(os.getpid).values()
     assert shard_lines(out) == expected
+
+
+def started(command, cwd):
+    """A process of the cluster, its output in a log beside it."""
+    with open(cwd / "log", "wb") as log:
+        return subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=subprocess.STDOUT)
+
+
+def wait_for(value, what, seconds=60):
+    """What `value()` returns once it is not None."""
+    deadline = time.monotonic() + seconds
+    while (result := value()) is None:
+        assert time.monotonic() < deadline, f"{what} within {seconds} s"
+        time.sleep(0.1)
+    return result
+
+
+def address_in(scheduler_file):
+    """The address in the file that the scheduler writes, once it is whole."""
+    try:
+        return json.loads(scheduler_file.read_text())["address"]
+    except (FileNotFoundError, ValueError, KeyError):
+        return None
+
+
+@contextmanager
+def cluster_started_by_hand(tmp_path_factory, worker_python, workers):
+    """A scheduler and workers started as the README says: `dask scheduler`,
+    and each worker by `python -m distributed.cli.dask_worker` in a working
+    directory of its own; everything on 127.0.0.1 only. Yields the
+    scheduler's address once the workers have joined."""
+    dask = shutil.which("dask")
+    if dask is None:
+        pytest.skip("no dask command (Debian's python3-distributed)")
+    local = ["--host", "127.0.0.1", "--dashboard-address", "127.0.0.1:0"]
+    scheduler_dir = tmp_path_factory.mktemp("scheduler")
+    scheduler_file = scheduler_dir / "scheduler.json"
+    processes = [started([dask, "scheduler", "--port", "0", "--scheduler-file", str(scheduler_file), *local],
+                         scheduler_dir)]
+    try:
+        address = wait_for(lambda: address_in(scheduler_file), "the scheduler writes its address")
+        for _ in range(workers):
+            processes.append(started([worker_python, "-m", "distributed.cli.dask_worker", address,
+                                      "--nthreads", "1", *local], tmp_path_factory.mktemp("worker")))
+        with distributed.Client(address, timeout=60) as client:
+            client.wait_for_workers(workers, timeout=60)
+        yield address
+    finally:
+        for process in processes:
+            process.terminate()
+        for process in processes:
+            try:
+                process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+
+@pytest.fixture(scope="module")
+def hand_started_cluster(tmp_path_factory):
+    """Two workers from the package's venv."""
+    with cluster_started_by_hand(tmp_path_factory, sys.executable, 2) as address:
+        yield address
+
+
+@pytest.fixture(scope="module")
+def worker_without_the_package(tmp_path_factory):
+    """A worker run by Debian's interpreter, which lacks the package."""
+    if subprocess.run([DEBIAN_PYTHON, "-c", "import declsift"], capture_output=True, check=False).returncode == 0:
+        pytest.skip(f"{DEBIAN_PYTHON} has the declsift package")
+    with cluster_started_by_hand(tmp_path_factory, DEBIAN_PYTHON, 1) as address:
+        yield address
+
+
+@pytest.fixture(scope="module")
+def relative_tree(corpus, tmp_path_factory):
+    """A client's working directory where the corpus is named by relative
+    paths, with a file whose relative line directive names a file beside it
+    in its parse error."""
+    client_dir = tmp_path_factory.mktemp("client")
+    (client_dir / "go").symlink_to(GO_TREES[0])
+    shutil.copytree(corpus[2], client_dir / "odd", symlinks=True)
+    (client_dir / "odd" / "moved.go").write_bytes(b"package p\n//line elsewhere.go:10\nvar = 1\n")
+    (client_dir / "list").write_bytes(b"odd/moved.go\nodd/missing.go\ngo/ast\nodd\n")
+    return client_dir
+
+
+@pytest.mark.parametrize("arguments", [["go", "odd", "odd/missing.go"], ["--files-from", "list"]],
+                         ids=["paths", "files-from"])
+def test_relative_paths_on_a_hand_started_cluster(batch_program, hand_started_cluster, relative_tree,
+                                                  tmp_path, arguments):
+    expected = subprocess.run([str(batch_program), "--quiet", *arguments], cwd=relative_tree,
+                              capture_output=True, check=False)
+    assert b'"path":"odd/moved.go"' in expected.stdout and b"odd/elsewhere.go:10:" in expected.stdout
+    done = run_example("--scheduler", hand_started_cluster, "--out", str(tmp_path / "out"),
+                       "--partition-files", "20", *arguments, cwd=relative_tree)
+    assert done.returncode == expected.returncode, done.stderr
+    assert shard_lines(tmp_path / "out") == sorted(expected.stdout.splitlines())
+
+
+@pytest.fixture(scope="module")
+def scheduler_without_workers():
+    with distributed.LocalCluster(n_workers=0, host="127.0.0.1", protocol="tcp",
+                                  dashboard_address="127.0.0.1:0") as empty:
+        yield empty.scheduler_address
+
+
+@pytest.fixture(scope="module")
+def refused_address():
+    """A port on 127.0.0.1 that is bound but not listening: every
+    connection to it is refused."""
+    with socket.socket() as bound:
+        bound.bind(("127.0.0.1", 0))
+        yield f"tcp://127.0.0.1:{bound.getsockname()[1]}"
+
+
+# The runs that cannot go on: the arguments (a name in braces stands for
+# that fixture's address), the status, and the one line on standard error
+# (for a usage error, the line after argparse's usage).
+CANNOT_GO_ON = {
+    "no-local-worker": (["--local", "0"], 2, r"describe_tree\.py: error: --local must be at least 1"),
+    "no-worker-joins": (["--scheduler", "{scheduler_without_workers}", "--timeout", "2"], 1,
+                        r"describe_tree\.py: no worker joined the scheduler at tcp://127\.0\.0\.1:\d+ within 2 s"),
+    "unreachable-scheduler": (["--scheduler", "{refused_address}", "--timeout", "2"], 1,
+                              r"describe_tree\.py: cannot reach the scheduler at tcp://127\.0\.0\.1:\d+: "
+                              r"Timed out trying to connect to tcp://127\.0\.0\.1:\d+ after 2 s"),
+    "bad-address": (["--scheduler", "nowhere://x", "--timeout", "2"], 1,
+                    r"describe_tree\.py: cannot reach the scheduler at nowhere://x: unknown address scheme .*"),
+    "worker-without-the-package": (["--scheduler", "{worker_without_the_package}"], 1,
+                                   r"describe_tree\.py: a task failed: RuntimeError: "
+                                   r"ModuleNotFoundError: No module named 'declsift'"),
+}
+
+
+@pytest.mark.parametrize("case", CANNOT_GO_ON)
+def test_a_run_that_cannot_go_on_ends_in_one_line(request, tmp_path, case):
+    arguments, status, line = CANNOT_GO_ON[case]
+    arguments = [re.sub(r"\{(\w+)\}", lambda name: request.getfixturevalue(name[1]), argument)
+                 for argument in arguments]
+    done = subprocess.run([sys.executable, str(EXAMPLE), *arguments, "--out", str(tmp_path / "out"),
+                           str(GO_TREES[0])], capture_output=True, text=True, check=False, timeout=60)
+    assert done.returncode == status, done.stderr
+    # argparse's usage ("usage: " and indented lines) comes before its error.
+    lines = [text for text in done.stderr.splitlines() if not text.startswith(("usage: ", " "))]
+    assert len(lines) == 1 and re.fullmatch(line, lines[0]), done.stderr
