@@ -116,11 +116,28 @@ NodeList<const Stmt> Parser::parseStatementList() {
   return finish(stmtScratch_, mark);
 }
 
+// StatementList = { Statement ";" } .
+// Parsed only for its errors: each statement's nodes are given back as soon
+// as it is parsed. Nothing outlives a statement but positions and counts in
+// the parser's state, so the arena may be rewound to where it began.
+void Parser::checkStatementList() {
+  Arena::Mark mark = arena_.mark();
+  while (!at(TokenKind::Case) && !at(TokenKind::Default) && !at(TokenKind::RightBrace) &&
+         !at(TokenKind::EndOfFile)) {
+    parseStatement();
+    arena_.rewind(mark);
+  }
+}
+
 // FunctionBody = Block . It shares the scope of its signature.
 const BlockStmt* Parser::parseBody() {
   BlockStmt* block = make<BlockStmt>();
   block->leftBrace = expect(TokenKind::LeftBrace);
-  block->statements = parseStatementList();
+  if (options_.bodies == Bodies::Built) {
+    block->statements = parseStatementList();
+  } else {
+    checkStatementList();
+  }
   block->rightBrace = expectOrNoPosition(TokenKind::RightBrace);
   return block;
 }
