@@ -32,10 +32,11 @@ enum class Bodies {
   // Every node of every statement, for callers that read inside bodies.
   Built,
   // Only the body's braces: the nodes of each statement of a body are
-  // built for the checks that read them and given back once the statement
-  // is parsed, so a body of any length costs the memory of its largest
-  // statement. What a declaration walk reads (signatures, types, names,
-  // positions, the braces of a body) is the same as with Built.
+  // built for the checks that read them and given back once the next
+  // statement begins, so a body of any length costs the memory of its
+  // largest statement. A body whose closing brace is missing keeps its last
+  // statement, which its end is. What a declaration walk reads (signatures,
+  // types, names, ends, the braces of a body) is the same as with Built.
   BracesOnly,
 };
 

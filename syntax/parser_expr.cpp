@@ -77,20 +77,22 @@ NodeList<const Expr> Parser::parseList(bool inRhs) {
 // operatorScratch_ with the precedence and the nesting levels of the loop
 // it interrupted, and binds that operand once an operator of lower
 // precedence ends it. Each turn of the loop counts one level of nesting, as
-// a call per operator would.
+// a call per operator would; the loop itself takes no stack, so only the
+// operands' calls check its floor.
 const Expr* Parser::parseBinaryExpr(const Expr* left, int minPrecedence) {
   const Expr* x = left != nullptr ? left : parseUnaryExpr();
-  const std::size_t base = operatorScratch_.size();
+  std::size_t pendingCount = 0;
   int raised = 0;
   for (;;) {
-    enterNesting();
+    if (++nestingLevel_ > kMaxNestingLevel) [[unlikely]] nestedTooDeep();
     ++raised;
     TokenKind op = token_.kind;
     if (inRhs_ && op == TokenKind::Assign) op = TokenKind::Equal;
     int opPrecedence = precedence(op);
     if (opPrecedence < minPrecedence) {
       nestingLevel_ -= raised;
-      if (operatorScratch_.size() == base) return x;
+      if (pendingCount == 0) return x;
+      --pendingCount;
       PendingOperator pending = operatorScratch_.back();
       operatorScratch_.pop_back();
       pending.binary->right = x;
@@ -104,6 +106,7 @@ const Expr* Parser::parseBinaryExpr(const Expr* left, int minPrecedence) {
     binary->op = op;
     binary->opPos = expect(op);
     operatorScratch_.push_back({binary, minPrecedence, raised});
+    ++pendingCount;
     minPrecedence = opPrecedence + 1;
     raised = 0;
     x = parseUnaryExpr();

@@ -290,7 +290,7 @@ class Parser {
   // ---- statements (parser_stmt.cpp) ----
   const Stmt* parseStatement();
   NodeList<const Stmt> parseStatementList();
-  void checkStatementList();
+  const Stmt* checkStatementList();
   const BlockStmt* parseBody();
   const BlockStmt* parseBlockStmt();
   SimpleStmt parseSimpleStmt(SimpleStmtMode mode);
