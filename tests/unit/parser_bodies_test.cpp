@@ -6,7 +6,10 @@
 // sources with damaged variants of each.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -202,6 +205,39 @@ TEST(NestingLimit, BodiesKeptOrNotStopAlike) {
                          repeat(")", levels) + "\n}\n",
                      "parentheses " + std::to_string(levels));
   }
+}
+
+std::size_t addressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Runs in the child: one function of 60,000 statements (2 MB) under a limit
+// of 16 MB beyond what the process holds. Its nodes alone would take about
+// 30 MB; the body's largest statement takes a few hundred bytes. Reports
+// the status of each mode on stderr, where the death test reads them.
+[[noreturn]] void describeOneLargeFunctionUnderLimit() {
+  std::string source = "package p\n\nfunc F() {\n";
+  for (int i = 0; i < 60'000; ++i) source += "\tx = a[1] + b*c(d, e) - f.g\n";
+  source += "}\n";
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = addressSpaceInUse() + (std::size_t{16} << 20);
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+  int bracesOnly = extract::encodeSource(source, "big.go").exitStatus;
+  int built = extract::encodeSourceWith(source, "big.go", kBuilt).exitStatus;
+  std::fprintf(stderr, "braces only %d, built %d\n", bracesOnly, built);
+  ::_exit(0);
+}
+
+// The memory of a body is that of its largest statement, not of the body.
+TEST(BodyModesDeathTest, OneLargeFunctionFitsWhereItsNodesWouldNot) {
+#ifdef DECLSIFT_NO_MEMORY_LIMITS
+  GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+#endif
+  EXPECT_EXIT(describeOneLargeFunctionUnderLimit(), testing::ExitedWithCode(0),
+              "^braces only 0, built 5\n$");
 }
 
 std::string readWhole(const std::filesystem::path& path) {
