@@ -1,10 +1,9 @@
 #include "extract/describe.h"
 
-#include "extract/describe_with.h"
-
 #include <new>
 
 #include "extract/decl_walk.h"
+#include "extract/describe_with.h"
 #include "extract/doc_comment.h"
 #include "source/read_file.h"
 #include "syntax/parser.h"

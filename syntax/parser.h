@@ -35,8 +35,9 @@ enum class Bodies {
   // built for the checks that read them and given back once the next
   // statement begins, so a body of any length costs the memory of its
   // largest statement. A body whose closing brace is missing keeps its last
-  // statement, which its end is. What a declaration walk reads (signatures,
-  // types, names, ends, the braces of a body) is the same as with Built.
+  // statement, where the body then ends. What a declaration walk reads
+  // (signatures, types, names, ends, the braces of a body) is the same as
+  // with Built.
   BracesOnly,
 };
 
