@@ -1,5 +1,5 @@
 // Throughput of the stages that every input byte passes (scanner, parser,
-// declaration records, JSON writer), each on the same large inputs and
+// declaration walk, JSON writer), each on the same large inputs and
 // counted per input byte, so that each can be read as a fraction of a loop
 // that merely looks at every byte the way a lexer has to.
 //
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "extract/describe.h"
+#include "extract/describe_with.h"
 #include "extract/json_writer.h"
 #include "source/position_table.h"
 #include "syntax/error_list.h"
@@ -145,13 +146,15 @@ class DroppingSink final : public syntax::DeclarationSink {
   std::size_t count = 0;
 };
 
-void parserAlone(benchmark::State& state, const std::string& source) {
+// The parser as the programs run it, function bodies checked but not kept,
+// or, with `options` saying so, building every node.
+void parseWith(benchmark::State& state, const std::string& source, syntax::ParseOptions options) {
   std::size_t declarations = 0;
   for (auto _ : state) {
     source::PositionTable table("bench.go", static_cast<source::Offset>(source.size()));
     syntax::ErrorList errors(table);
     DroppingSink sink;
-    syntax::ParsedFile file = syntax::parseFile(source, table, errors, sink);
+    syntax::ParsedFile file = syntax::parseFile(source, table, errors, sink, options);
     benchmark::DoNotOptimize(file.comments.data());
     declarations = sink.count;
     if (!errors.empty()) {
@@ -163,7 +166,34 @@ void parserAlone(benchmark::State& state, const std::string& source) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
 }
 
+void parserAlone(benchmark::State& state, const std::string& source) {
+  parseWith(state, source, extract::kRecordParse);
+}
+
+void parserBuildingEveryNode(benchmark::State& state, const std::string& source) {
+  parseWith(state, source, syntax::ParseOptions{syntax::Bodies::Built});
+}
+
+// What the programs run: parse, walk, documentation and the document written
+// straight from the declarations.
 void wholePipeline(benchmark::State& state, const std::string& source) {
+  std::size_t documentSize = 0;
+  for (auto _ : state) {
+    extract::EncodedDescription encoded = extract::encodeSource(source, "bench.go");
+    if (encoded.failed) {
+      state.SkipWithError(std::string("parse failed: ").append(encoded.failureText).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(encoded.document.data());
+    documentSize = encoded.document.size();
+  }
+  state.counters["json_bytes"] = static_cast<double>(documentSize);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+}
+
+// The same through the records, as the Python package's describe and the
+// batch layer's records take it: describeSource, then encodeDecls.
+void recordsPipeline(benchmark::State& state, const std::string& source) {
   std::size_t records = 0;
   std::size_t documentSize = 0;
   for (auto _ : state) {
@@ -206,7 +236,9 @@ constexpr Stage kStages[] = {
     {"byte_table/", byteTable},
     {"scanner/", scannerAlone},
     {"parser/", parserAlone},
+    {"parser_built/", parserBuildingEveryNode},
     {"pipeline/", wholePipeline},
+    {"records_pipeline/", recordsPipeline},
     {"json_writer/", writerAlone},
 };
 

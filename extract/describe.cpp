@@ -3,6 +3,7 @@
 #include <new>
 
 #include "extract/decl_walk.h"
+#include "extract/describe_with.h"
 #include "extract/doc_comment.h"
 #include "source/read_file.h"
 #include "syntax/parser.h"
@@ -14,11 +15,12 @@ namespace {
 // package record (if any) and the walk to `finish`. What the walk gathered
 // from a failed parse is dropped unused.
 template <typename Outcome, typename Finish>
-Outcome describe(std::string_view source, const std::string& path, Finish finish) {
+Outcome describe(std::string_view source, const std::string& path, syntax::ParseOptions options,
+                 Finish finish) {
   source::PositionTable table(path, static_cast<source::Offset>(source.size()));
   syntax::ErrorList errors(table);
   DeclarationWalk walk;
-  syntax::ParsedFile file = syntax::parseFile(source, table, errors, walk);
+  syntax::ParsedFile file = syntax::parseFile(source, table, errors, walk, options);
   Outcome outcome;
   if (!errors.empty()) {
     outcome.exitStatus = kParseFailure;
@@ -41,9 +43,9 @@ Outcome describe(std::string_view source, const std::string& path, Finish finish
 // given back, so the failure text has room to be built.
 template <typename Outcome, typename Finish>
 Outcome describeOrReportOutOfMemory(std::string_view source, const std::string& path,
-                                    Finish finish) {
+                                    syntax::ParseOptions options, Finish finish) {
   try {
-    return describe<Outcome>(source, path, finish);
+    return describe<Outcome>(source, path, options, finish);
   } catch (const std::bad_alloc&) {
     Outcome outcome;
     outcome.exitStatus = kOutOfMemory;
@@ -55,9 +57,10 @@ Outcome describeOrReportOutOfMemory(std::string_view source, const std::string& 
 
 }  // namespace
 
-Description describeSource(std::string_view source, const std::string& path) {
+Description describeSourceWith(std::string_view source, const std::string& path,
+                               syntax::ParseOptions options) {
   return describeOrReportOutOfMemory<Description>(
-      source, path,
+      source, path, options,
       [](Description& description, DocumentationIndex& documentation,
          const source::PositionTable& table, std::vector<GoDecl>& leading,
          DeclarationWalk& walk) {
@@ -66,14 +69,23 @@ Description describeSource(std::string_view source, const std::string& path) {
       });
 }
 
-EncodedDescription encodeSource(std::string_view source, const std::string& path) {
+EncodedDescription encodeSourceWith(std::string_view source, const std::string& path,
+                                    syntax::ParseOptions options) {
   return describeOrReportOutOfMemory<EncodedDescription>(
-      source, path,
+      source, path, options,
       [](EncodedDescription& encoded, DocumentationIndex& documentation,
          const source::PositionTable& table, std::vector<GoDecl>& leading,
          DeclarationWalk& walk) {
         encoded.document = walk.encodeRecords(documentation, table, leading);
       });
+}
+
+Description describeSource(std::string_view source, const std::string& path) {
+  return describeSourceWith(source, path, kRecordParse);
+}
+
+EncodedDescription encodeSource(std::string_view source, const std::string& path) {
+  return encodeSourceWith(source, path, kRecordParse);
 }
 
 namespace {

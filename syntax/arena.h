@@ -21,6 +21,8 @@ class Arena {
   };
 
   Arena() = default;
+  // Keeps some of the blocks for the next arena on this thread.
+  ~Arena();
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 

@@ -6,10 +6,10 @@
 namespace declsift::syntax {
 
 ParsedFile parseFile(std::string_view source, source::PositionTable& table, ErrorList& errors,
-                     DeclarationSink& sink) {
+                     DeclarationSink& sink, ParseOptions options) {
   ParsedFile file;
   runWithStackFor(source.size(), [&] {
-    parsing::Parser parser(source, table, errors, sink, file);
+    parsing::Parser parser(source, table, errors, sink, file, options);
     parser.parseSourceFile();
   });
   return file;

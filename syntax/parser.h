@@ -26,6 +26,25 @@ struct ParsedFile {
   std::vector<CommentGroup> commentGroups;  // in source order
 };
 
+// How much of a function body the parse keeps. Its syntax is checked in
+// full either way, with the same errors; only the nodes differ.
+enum class Bodies {
+  // Every node of every statement, for callers that read inside bodies.
+  Built,
+  // Only the body's braces: the nodes of each statement of a body are
+  // built for the checks that read them and given back once the next
+  // statement begins, so a body of any length costs the memory of its
+  // largest statement. A body whose closing brace is missing keeps its last
+  // statement, where the body then ends. What a declaration walk reads
+  // (signatures, types, names, ends, the braces of a body) is the same as
+  // with Built.
+  BracesOnly,
+};
+
+struct ParseOptions {
+  Bodies bodies = Bodies::Built;
+};
+
 // Parses `source` as one Go source file. Line starts and directives go into
 // `table`, errors into `errors` under Go's collection policy (same-line
 // discard, stop after more than ten, stop after a bad first token or
@@ -35,7 +54,7 @@ struct ParsedFile {
 // empty. Deep nesting is safe: the parse runs on a stack large enough for
 // the deepest nesting it accepts.
 ParsedFile parseFile(std::string_view source, source::PositionTable& table, ErrorList& errors,
-                     DeclarationSink& sink);
+                     DeclarationSink& sink, ParseOptions options = {});
 
 // A comment's text with its markers and with carriage returns removed as
 // Go removes them (all of them in a line comment; in a block comment all

@@ -72,26 +72,44 @@ NodeList<const Expr> Parser::parseList(bool inRhs) {
 
 // binary_op = "||" | "&&" | rel_op | add_op | mul_op .
 // Operators of precedence `minPrecedence` and above bind here; `left` is a
-// left operand that the caller has parsed already.
+// left operand that the caller has parsed already. Precedence climbing in
+// one loop: an operator whose right operand is still being read waits on
+// operatorScratch_ with the precedence and the nesting levels of the loop
+// it interrupted, and binds that operand once an operator of lower
+// precedence ends it. Each turn of the loop counts one level of nesting, as
+// a call per operator would; the loop itself takes no stack, so only the
+// operands' calls check its floor.
 const Expr* Parser::parseBinaryExpr(const Expr* left, int minPrecedence) {
   const Expr* x = left != nullptr ? left : parseUnaryExpr();
+  std::size_t pendingCount = 0;
   int raised = 0;
   for (;;) {
-    enterNesting();
+    if (++nestingLevel_ > kMaxNestingLevel) [[unlikely]] nestedTooDeep();
     ++raised;
     TokenKind op = token_.kind;
     if (inRhs_ && op == TokenKind::Assign) op = TokenKind::Equal;
     int opPrecedence = precedence(op);
     if (opPrecedence < minPrecedence) {
       nestingLevel_ -= raised;
-      return x;
+      if (pendingCount == 0) return x;
+      --pendingCount;
+      PendingOperator pending = operatorScratch_.back();
+      operatorScratch_.pop_back();
+      pending.binary->right = x;
+      x = pending.binary;
+      minPrecedence = pending.minPrecedence;
+      raised = pending.raised;
+      continue;
     }
     BinaryExpr* binary = make<BinaryExpr>();
     binary->left = x;
     binary->op = op;
     binary->opPos = expect(op);
-    binary->right = parseBinaryExpr(nullptr, opPrecedence + 1);
-    x = binary;
+    operatorScratch_.push_back({binary, minPrecedence, raised});
+    ++pendingCount;
+    minPrecedence = opPrecedence + 1;
+    raised = 0;
+    x = parseUnaryExpr();
   }
 }
 

@@ -20,13 +20,14 @@ std::string withoutCarriageReturns(std::string_view text) {
 }  // namespace
 
 Parser::Parser(std::string_view source, source::PositionTable& table, ErrorList& errors,
-               DeclarationSink& sink, ParsedFile& file)
+               DeclarationSink& sink, ParsedFile& file, ParseOptions options)
     : source_(source),
       table_(table),
       errors_(errors),
       sink_(sink),
       file_(file),
-      scanner_(source, table, errors) {
+      scanner_(source, table, errors),
+      options_(options) {
   // No token yet: the comments before the first one trail nothing.
   token_.offset = kNoPosition;
 }

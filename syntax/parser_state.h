@@ -101,10 +101,17 @@ struct ParamEntry {
   const Expr* type = nullptr;
 };
 
+// A binary operator waiting for its right operand; see parseBinaryExpr.
+struct PendingOperator {
+  BinaryExpr* binary;
+  int minPrecedence;  // of the loop that the operand interrupted
+  int raised;         // the nesting levels that loop had entered
+};
+
 class Parser {
  public:
   Parser(std::string_view source, source::PositionTable& table, ErrorList& errors,
-         DeclarationSink& sink, ParsedFile& file);
+         DeclarationSink& sink, ParsedFile& file, ParseOptions options);
 
   // SourceFile = PackageClause ";" { ImportDecl ";" } { TopLevelDecl ";" } .
   void parseSourceFile();
@@ -283,6 +290,7 @@ class Parser {
   // ---- statements (parser_stmt.cpp) ----
   const Stmt* parseStatement();
   NodeList<const Stmt> parseStatementList();
+  const Stmt* checkStatementList();
   const BlockStmt* parseBody();
   const BlockStmt* parseBlockStmt();
   SimpleStmt parseSimpleStmt(SimpleStmtMode mode);
@@ -308,6 +316,7 @@ class Parser {
   ParsedFile& file_;
   Scanner scanner_;
   Arena arena_;
+  const ParseOptions options_;
 
   Token token_;
   // Set when the parse must end at once. From then on the file seems to
@@ -345,6 +354,7 @@ class Parser {
   std::vector<const DeclSpec*> declSpecScratch_;
   std::vector<const Field*> fieldScratch_;
   std::vector<ParamEntry> paramScratch_;
+  std::vector<PendingOperator> operatorScratch_;
 };
 
 }  // namespace declsift::syntax::parsing

@@ -116,12 +116,35 @@ NodeList<const Stmt> Parser::parseStatementList() {
   return finish(stmtScratch_, mark);
 }
 
+// StatementList = { Statement ";" } .
+// Parsed only for its errors: each statement's nodes are given back when
+// the next statement begins. Nothing outlives a statement but positions and
+// counts in the parser's state, so the arena may be rewound to where the
+// list began. The last statement is still there when the list ends, for a
+// body whose closing brace is missing: its end is that statement's.
+const Stmt* Parser::checkStatementList() {
+  Arena::Mark mark = arena_.mark();
+  const Stmt* last = nullptr;
+  while (!at(TokenKind::Case) && !at(TokenKind::Default) && !at(TokenKind::RightBrace) &&
+         !at(TokenKind::EndOfFile)) {
+    arena_.rewind(mark);
+    last = parseStatement();
+  }
+  return last;
+}
+
 // FunctionBody = Block . It shares the scope of its signature.
 const BlockStmt* Parser::parseBody() {
   BlockStmt* block = make<BlockStmt>();
   block->leftBrace = expect(TokenKind::LeftBrace);
-  block->statements = parseStatementList();
+  if (options_.bodies == Bodies::Built) {
+    block->statements = parseStatementList();
+    block->rightBrace = expectOrNoPosition(TokenKind::RightBrace);
+    return block;
+  }
+  const Stmt* last = checkStatementList();
   block->rightBrace = expectOrNoPosition(TokenKind::RightBrace);
+  if (block->rightBrace == kNoPosition && last != nullptr) block->statements = single(last);
   return block;
 }
 

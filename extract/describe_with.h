@@ -1,0 +1,24 @@
+#pragma once
+
+// describeSource and encodeSource with the parser's options made explicit.
+// The public calls parse function bodies for their errors only
+// (syntax::Bodies::BracesOnly), since no record reads inside a body; the
+// tests and benchmarks compare that with a parse that builds every node.
+
+#include <string>
+#include <string_view>
+
+#include "extract/describe.h"
+#include "syntax/parser.h"
+
+namespace declsift::extract {
+
+Description describeSourceWith(std::string_view source, const std::string& path,
+                               syntax::ParseOptions options);
+EncodedDescription encodeSourceWith(std::string_view source, const std::string& path,
+                                    syntax::ParseOptions options);
+
+// The options of the public calls.
+inline constexpr syntax::ParseOptions kRecordParse{syntax::Bodies::BracesOnly};
+
+}  // namespace declsift::extract
