@@ -19,25 +19,10 @@ namespace declsift::syntax {
 // limit that thread's stack takes at most an eighth of the limit, and the
 // main thread's stack counts as having no room. When no such thread can be
 // made, `task` runs in the calling thread, whose stack may then be too
-// small for the deepest input: see stackFloor.
+// small for the deepest input: see stackFloor. The calling thread's stack
+// is looked up once per thread; the address-space limit only for an input
+// long enough for it to matter, and on the main thread.
 void runWithStackFor(std::size_t inputBytes, const std::function<void()>& task);
-
-// Makes the C++ runtime give the calling thread, now, the thread-local
-// storage that throwing an exception needs. glibc allocates a thread's
-// storage of a library loaded by dlopen() (the C++ runtime, inside a Python
-// extension) on its first use, and ends the process when that allocation
-// fails: were the first use the throw of std::bad_alloc, it would fail for
-// certain. Each thread that parses calls it before it allocates much;
-// runWithStackFor does so for its caller and its own threads.
-void claimExceptionStorage();
-
-// The stack that each of `threads` threads should reserve, `wanted` at
-// most. A stack's reservation counts against an address-space limit just as
-// the heap does, and the heap is what a large file needs: several bytes per
-// input byte. So under a limit the stacks together take an eighth of it at
-// most, and a higher limit never leaves the heap less room. A parse whose
-// stack turns out too small for its input ends at stackFloor.
-std::size_t stackBytesWithinLimit(std::size_t wanted, std::size_t threads);
 
 // The lowest address that the calling thread's stack may reach with room
 // to spare for the C library and for reporting a failure. A parse whose
