@@ -21,14 +21,16 @@ namespace declsift::batch {
 namespace {
 
 // Found paths waiting for a worker, at most: enough to keep the progress
-// count well ahead of the workers, a few megabytes at worst.
-constexpr std::size_t kPendingLimit = 16384;
+// count well ahead of the workers, under a megabyte. The list is full
+// whenever the walk runs ahead, so this is memory that a larger tree holds
+// where a tree of a few thousand files does not.
+constexpr std::size_t kPendingLimit = 4096;
 // The window holds finished outcomes up to this many bytes per job, and
 // this many files per job unless the caller sets its own count: wide
 // enough that workers go on past a file that takes long (the generated
 // rewrite rules of the Go compiler run to megabytes) while its outcome
 // holds up the output.
-constexpr std::size_t kWindowBytesPerJob = std::size_t{1} << 20;
+constexpr std::size_t kWindowBytesPerJob = std::size_t{256} << 10;
 constexpr std::size_t kWindowPerJob = 1024;
 // Items handed from the walk to the workers at once, at most, and taken by
 // a worker. A worker's group gives back the items it has not started on
@@ -204,13 +206,16 @@ struct OrderedRun::Shared {
         if (pending.size() + count >= kPendingLimit) walkMayGo.notify_one();
         lock.unlock();
         std::uint64_t bytes = 0;
+        bool mayGiveBack = true;
         for (WalkItem& item : items) {
           outcomes.push_back(describeItem(item, options.work));
           bytes += outcomes.back().sourceBytes;
-          if (bytes >= kWorkerGroupBytes && outcomes.size() < count &&
-              giveBack(items, first, count, outcomes.size())) {
-            count = outcomes.size();
-            break;
+          if (mayGiveBack && bytes >= kWorkerGroupBytes && outcomes.size() < count) {
+            mayGiveBack = giveBack(items, first, count, outcomes.size());
+            if (mayGiveBack) {
+              count = outcomes.size();
+              break;
+            }
           }
         }
         items.clear();
