@@ -30,7 +30,7 @@ constexpr std::size_t kPendingLimit = 4096;
 // enough that workers go on past a file that takes long (the generated
 // rewrite rules of the Go compiler run to megabytes) while its outcome
 // holds up the output.
-constexpr std::size_t kWindowBytesPerJob = std::size_t{256} << 10;
+constexpr std::size_t kWindowBytesPerJob = std::size_t{1} << 20;
 constexpr std::size_t kWindowPerJob = 1024;
 // Items handed from the walk to the workers at once, at most, and taken by
 // a worker. A worker's group gives back the items it has not started on
@@ -39,11 +39,14 @@ constexpr std::size_t kWindowPerJob = 1024;
 constexpr std::size_t kGroupSize = 64;
 constexpr std::size_t kWorkerGroupSize = 8;
 constexpr std::uint64_t kWorkerGroupBytes = std::uint64_t{64} << 10;
-// Workers get a stack on which the parser runs in place for all but the
-// largest files, instead of starting a thread with a large stack per file.
-// Under an address-space limit they share an eighth of it, with this least
+// Workers get a stack as large as the one the parser keeps for large input
+// (outside sanitizer builds), so that it runs in place for every file
+// rather than handing large ones to a thread of its own, which would add a
+// malloc arena per worker and a hand-off per file. Only the pages used are
+// committed, and those of a large file are given back after it. Under an
+// address-space limit the workers share an eighth of it, with this least
 // each.
-constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 20;
+constexpr std::size_t kWorkerStackBytes = std::size_t{1} << 30;
 constexpr std::size_t kLeastWorkerStackBytes = std::size_t{1} << 20;
 // The walk's thread also runs the caller's path source.
 constexpr std::size_t kWalkStackBytes = std::size_t{8} << 20;

@@ -117,19 +117,49 @@ std::size_t stackLeft() {
 // thread's own stack, reserved whole and so certain, is used whatever the
 // input: only a parse nested too deeply for it needs more, and that one
 // ends at stackFloor.
-// An input short enough for the stack without a limit fits under any, so
-// the limit is read only for a longer one.
-bool fitsOnThisStack(std::size_t inputBytes) {
-  const std::size_t left = stackLeft();
-  if (left <= kStackReserve) return false;
-  if (inputBytes < (left - kStackReserve) / kStackBytesPerInputByte) return true;
-  return addressSpaceLimit() != SIZE_MAX;
-}
-
 // Even under the tightest limit a thread gets the smallest stack, which is
 // certain, before the calling thread's is tried.
 std::size_t largestStackBytes() {
   return std::max(source::stackBytesWithinLimit(kStackBytes, 1), kSmallestStackBytes);
+}
+
+// An input short enough for the stack without a limit fits under any, so
+// the limit is read only for a longer one. A calling thread whose stack is
+// as large as the large stack's (the batch run's workers) has no use for
+// that: any input fits there as well as it would on the large stack.
+bool fitsOnThisStack(std::size_t inputBytes) {
+  const std::size_t left = stackLeft();
+  if (left <= kStackReserve) return false;
+  if (inputBytes < (left - kStackReserve) / kStackBytesPerInputByte) return true;
+  return addressSpaceLimit() != SIZE_MAX || left + kStackReserve >= largestStackBytes();
+}
+
+// Below this an input cannot nest deep enough for its stack to matter.
+constexpr std::size_t kReleaseAfterInputBytes = std::size_t{64} << 10;
+
+// A deep parse commits the stack it touched; a thread that goes on keeps
+// no more of it than the frames it is in, so that memory goes back once the
+// task is over, as it would when a thread of its own ended. The main
+// thread's stack is left as it is.
+void releaseUsedStack() {
+  const std::uintptr_t bottom = thisThreadStack().bottom;
+  if (bottom == 0) return;
+  char marker;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto keep = reinterpret_cast<std::uintptr_t>(&marker) - kStackReserve;
+  const std::uintptr_t end = keep & ~(page - 1);
+  if (end > bottom) ::madvise(reinterpret_cast<void*>(bottom), end - bottom, MADV_DONTNEED);
+}
+
+// Runs `task`, then gives back the stack that a long input may have used.
+void runAndRelease(std::size_t inputBytes, const std::function<void()>& task) {
+  struct Release {
+    std::size_t inputBytes;
+    ~Release() {
+      if (inputBytes > kReleaseAfterInputBytes) releaseUsedStack();
+    }
+  } release{inputBytes};
+  task();
 }
 
 // A thread with a large stack that runs the tasks of one calling thread,
@@ -197,33 +227,16 @@ class StackThread {
       lock.unlock();
       std::exception_ptr failure;
       try {
-        task();
+        runAndRelease(inputBytes, task);
       } catch (...) {
         failure = std::current_exception();
       }
-      if (inputBytes > kReleaseAfterInputBytes) releaseUsedStack();
       lock.lock();
       failure_ = std::move(failure);
       task_ = nullptr;
       wake_.notify_all();
     }
   }
-
-  // A deep parse commits the stack it touched; the thread keeps no more of
-  // it than the frames it is in, so that memory goes back once the task is
-  // over, as it would when a thread of its own ended.
-  static void releaseUsedStack() {
-    const std::uintptr_t bottom = thisThreadStack().bottom;
-    if (bottom == 0) return;
-    char marker;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto keep = reinterpret_cast<std::uintptr_t>(&marker) - kStackReserve;
-    const std::uintptr_t end = keep & ~(page - 1);
-    if (end > bottom) ::madvise(reinterpret_cast<void*>(bottom), end - bottom, MADV_DONTNEED);
-  }
-
-  // Below this an input cannot nest deep enough for its stack to matter.
-  static constexpr std::size_t kReleaseAfterInputBytes = std::size_t{64} << 10;
 
   const pid_t owner_ = ::getpid();
   const std::size_t wantedStackBytes_ = largestStackBytes();
@@ -248,7 +261,7 @@ std::uintptr_t stackFloor() {
 void runWithStackFor(std::size_t inputBytes, const std::function<void()>& task) {
   source::claimExceptionStorage();
   if (fitsOnThisStack(inputBytes)) {
-    task();
+    runAndRelease(inputBytes, task);
     return;
   }
   StackThread* stackThread = StackThread::forThisThread();
