@@ -110,7 +110,10 @@ def compare_file(figures, path, ours_raw, theirs_raw, differences_out):
         if list(our) != list(their) and sorted(our) == sorted(their):
             found.append((f"decls[{index}] ({their.get('name')}) member order", list(our), list(their)))
     if ours == theirs and ours_raw != theirs_raw:
-        found.append(("bytes", ours_raw.decode("utf-8", "replace"), theirs_raw.decode("utf-8", "replace")))
+        at = next(i for i, (a, b) in enumerate(zip(ours_raw + b"\0", theirs_raw + b"\0")) if a != b)
+        context = slice(max(0, at - 60), at + 60)
+        found.append((f"bytes from offset {at}", ours_raw[context].decode("utf-8", "replace"),
+                      theirs_raw[context].decode("utf-8", "replace")))
     for where, our, their in found:
         text = f"{path}\t{where}\n  declsift:  {json.dumps(our)[:300]}\n  reference: {json.dumps(their)[:300]}\n"
         differences_out.write(text)
