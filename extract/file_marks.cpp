@@ -54,12 +54,10 @@ std::vector<std::string> generateCommands(const FileComments& comments) {
   for (const syntax::Comment& comment : comments.comments) {
     auto start = static_cast<std::size_t>(comment.start);
     if (start > 0 && comments.source[start - 1] != '\n') continue;
-    std::string_view text =
-        comments.source.substr(start, static_cast<std::size_t>(comment.sourceEnd) - start);
-    if (!text.starts_with(kPrefix)) continue;
-    text.remove_prefix(kPrefix.size());
-    if (text.ends_with('\r')) text.remove_suffix(1);
-    commands.emplace_back(text);
+    if (!comments.source.substr(start).starts_with(kPrefix)) continue;
+    // Without its carriage returns, as Go's parser holds a line comment.
+    std::string text = syntax::commentText(comments.source, comment);
+    commands.push_back(text.substr(kPrefix.size()));
   }
   return commands;
 }

@@ -19,7 +19,7 @@ bool isGenerated(const FileComments& comments, source::Offset packagePos);
 std::string buildConstraint(const FileComments& comments, source::Offset packagePos);
 
 // The command of each `//go:generate ` comment that starts a line, in order,
-// without a carriage return at its end.
+// without carriage returns.
 std::vector<std::string> generateCommands(const FileComments& comments);
 
 }  // namespace declsift::extract

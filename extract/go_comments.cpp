@@ -61,15 +61,16 @@ std::optional<std::size_t> GoCommentRule::lineComment(Offset end) {
       });
   if (first == comments_.groups.end() || !first->trailing) return std::nullopt;
   auto group = static_cast<std::size_t>(first - comments_.groups.begin());
-  // Only blanks on the line, and at most the semicolon that ends the item,
-  // may stand between the item and its comment.
+  // Only blanks on the line (a lone carriage return ends no line), and at
+  // most the semicolon that ends the item, may stand between the item and
+  // its comment.
   bool semicolon = false;
   for (auto at = static_cast<std::size_t>(end); at < static_cast<std::size_t>(groupStart(group));
        ++at) {
     char c = comments_.source[at];
     if (c == ';' && !semicolon) {
       semicolon = true;
-    } else if (c != ' ' && c != '\t') {
+    } else if (c != ' ' && c != '\t' && c != '\r') {
       return std::nullopt;
     }
   }
