@@ -1,0 +1,197 @@
+#include "extract/rich_json.h"
+
+#include <charconv>
+#include <span>
+
+#include "extract/json_writer.h"
+
+namespace declsift::extract {
+
+namespace {
+
+// Writes the members of one object, each after a comma but the first.
+class ObjectWriter {
+ public:
+  explicit ObjectWriter(std::string& out) : out_(out) { out_ += '{'; }
+  ~ObjectWriter() { out_ += '}'; }
+  ObjectWriter(const ObjectWriter&) = delete;
+  ObjectWriter& operator=(const ObjectWriter&) = delete;
+
+  // Starts a member; what follows writes its value.
+  std::string& key(std::string_view name) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+    return out_;
+  }
+  void text(std::string_view name, std::string_view value) {
+    appendJSONString(key(name), value);
+  }
+  void optionalText(std::string_view name, std::string_view value) {
+    if (!value.empty()) text(name, value);
+  }
+  void optionalFlag(std::string_view name, bool value) {
+    if (value) key(name) += "true";
+  }
+  void integer(std::string_view name, std::int64_t value);
+  void pos(std::string_view name, const RichPos& value);
+  void span(std::string_view name, const RichSpan& value);
+  void optionalTexts(std::string_view name, std::span<const std::string> values);
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+void appendInteger(std::string& out, std::int64_t value) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
+}
+
+void appendPos(std::string& out, const RichPos& pos) {
+  out += '[';
+  appendInteger(out, pos.line);
+  out += ',';
+  appendInteger(out, pos.column);
+  out += ',';
+  appendInteger(out, pos.offset);
+  out += ']';
+}
+
+void ObjectWriter::integer(std::string_view name, std::int64_t value) {
+  appendInteger(key(name), value);
+}
+
+void ObjectWriter::pos(std::string_view name, const RichPos& value) { appendPos(key(name), value); }
+
+void ObjectWriter::span(std::string_view name, const RichSpan& value) {
+  std::string& out = key(name);
+  out += '[';
+  appendPos(out, value.begin);
+  out += ',';
+  appendPos(out, value.end);
+  out += ']';
+}
+
+void ObjectWriter::optionalTexts(std::string_view name, std::span<const std::string> values) {
+  if (values.empty()) return;
+  std::string& out = key(name);
+  out += '[';
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ',';
+    appendJSONString(out, values[i]);
+  }
+  out += ']';
+}
+
+// Writes `values` as an array of objects, each by `write`, when not empty.
+template <typename T, typename Write>
+void optionalObjects(ObjectWriter& object, std::string_view name, const std::vector<T>& values,
+                     Write write) {
+  if (values.empty()) return;
+  std::string& out = object.key(name);
+  out += '[';
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ',';
+    ObjectWriter element(out);
+    write(element, values[i]);
+  }
+  out += ']';
+}
+
+void writeParam(ObjectWriter& object, const RichParam& param) {
+  object.text("name", param.name);
+  object.text("type", param.type);
+}
+
+void writeDecl(ObjectWriter& object, const RichDecl& decl) {
+  object.text("name", decl.name);
+  object.text("kind", decl.kind);
+  object.optionalFlag("exported", decl.exported);
+  object.text("signature", decl.signature);
+  object.pos("pos", decl.pos);
+  object.span("span", decl.span);
+  if (decl.declSpan) object.span("decl_span", *decl.declSpan);
+  if (decl.bodySpan) object.span("body_span", *decl.bodySpan);
+  object.optionalText("doc", decl.doc);
+  object.optionalText("group_doc", decl.groupDoc);
+  object.optionalText("line_comment", decl.lineComment);
+  object.optionalText("deprecated", decl.deprecated);
+  object.optionalTexts("directives", decl.directives);
+  optionalObjects(object, "type_params", decl.typeParams,
+                  [](ObjectWriter& param, const RichTypeParam& value) {
+                    param.text("name", value.name);
+                    param.text("constraint", value.constraint);
+                  });
+  if (decl.receiver) {
+    ObjectWriter receiver(object.key("receiver"));
+    receiver.optionalText("name", decl.receiver->name);
+    receiver.text("type", decl.receiver->type);
+    receiver.text("base", decl.receiver->base);
+    receiver.optionalFlag("pointer", decl.receiver->pointer);
+    receiver.optionalTexts("type_params", decl.receiver->typeParams);
+  }
+  optionalObjects(object, "params", decl.params, writeParam);
+  optionalObjects(object, "results", decl.results, writeParam);
+  object.optionalFlag("alias", decl.alias);
+  object.optionalText("form", decl.form);
+  object.optionalText("type", decl.type);
+  object.optionalFlag("type_implied", decl.typeImplied);
+  object.optionalText("value", decl.value);
+  optionalObjects(object, "fields", decl.fields, [](ObjectWriter& field, const RichField& value) {
+    field.text("name", value.name);
+    field.text("type", value.type);
+    field.optionalText("tag", value.tag);
+    field.optionalFlag("embedded", value.embedded);
+    field.optionalFlag("exported", value.exported);
+    field.optionalText("doc", value.doc);
+    field.optionalText("line_comment", value.lineComment);
+    field.pos("pos", value.pos);
+  });
+  optionalObjects(object, "methods", decl.methods,
+                  [](ObjectWriter& method, const RichMethod& value) {
+                    method.text("name", value.name);
+                    method.text("signature", value.signature);
+                    method.optionalText("doc", value.doc);
+                    method.optionalText("line_comment", value.lineComment);
+                    method.pos("pos", value.pos);
+                  });
+  object.optionalTexts("embeds", decl.embeds);
+  if (decl.group) {
+    ObjectWriter group(object.key("group"));
+    group.integer("index", decl.group->index);
+    group.integer("size", decl.group->size);
+    if (decl.group->hasIota) group.integer("iota", decl.group->index);
+  }
+}
+
+}  // namespace
+
+void appendRichDocument(std::string& out, const RichFile& file) {
+  ObjectWriter object(out);
+  object.text("package", file.packageName);
+  object.optionalText("package_doc", file.packageDoc);
+  object.optionalFlag("generated", file.generated);
+  object.optionalText("build", file.build);
+  optionalObjects(object, "imports", file.imports,
+                  [](ObjectWriter& import, const RichImport& value) {
+                    import.text("path", value.path);
+                    import.optionalText("name", value.name);
+                    import.pos("pos", value.pos);
+                  });
+  object.optionalTexts("generate", file.generate);
+  optionalObjects(object, "decls", file.decls, [](ObjectWriter& decl, const RichDecl& value) {
+    writeDecl(decl, value);
+  });
+}
+
+std::string richDocument(const RichFile& file) {
+  std::string out;
+  appendRichDocument(out, file);
+  return out;
+}
+
+}  // namespace declsift::extract
