@@ -66,12 +66,13 @@ func describe(path string) []byte {
 			}
 		}
 	}
-	d := describer{fset: fset}
+	d := describer{fset: fset, src: src}
 	return d.file(file)
 }
 
 type describer struct {
 	fset *token.FileSet
+	src  []byte
 }
 
 // ---- JSON -----------------------------------------------------------------
@@ -514,12 +515,12 @@ func (d *describer) function(fn *ast.FuncDecl) []byte {
 	if fn.Body != nil {
 		c.bodyStart, c.bodyEnd = fn.Body.Lbrace, fn.Body.End()
 	}
-	c.signature = functionSignature(fn, hasReceiver)
+	c.signature = d.functionSignature(fn, hasReceiver)
 
 	var buf bytes.Buffer
 	o := newObject(&buf)
 	d.writeCommon(o, c)
-	typeParams(o, fn.Type.TypeParams)
+	d.typeParams(o, fn.Type.TypeParams)
 	if hasReceiver {
 		o.key("receiver")
 		receiver(&buf, fn.Recv.List[0])
@@ -532,7 +533,7 @@ func (d *describer) function(fn *ast.FuncDecl) []byte {
 
 // functionSignature: func (RECEIVER) Name[TYPE PARAMS](PARAMS) RESULTS, the
 // parts after the keyword as ExprString writes a function type.
-func functionSignature(fn *ast.FuncDecl, hasReceiver bool) string {
+func (d *describer) functionSignature(fn *ast.FuncDecl, hasReceiver bool) string {
 	var s strings.Builder
 	s.WriteString("func ")
 	if hasReceiver {
@@ -540,7 +541,7 @@ func functionSignature(fn *ast.FuncDecl, hasReceiver bool) string {
 	}
 	s.WriteString(fn.Name.Name)
 	if fn.Type.TypeParams != nil && len(fn.Type.TypeParams.List) > 0 {
-		s.WriteString("[" + fieldList(fn.Type.TypeParams, ", ") + "]")
+		s.WriteString("[" + d.typeParamList(fn.Type.TypeParams) + "]")
 	}
 	plain := &ast.FuncType{Params: fn.Type.Params, Results: fn.Type.Results}
 	s.WriteString(strings.TrimPrefix(types.ExprString(plain), "func"))
@@ -568,14 +569,53 @@ func fieldList(list *ast.FieldList, separator string) string {
 	return strings.Join(parts, separator)
 }
 
+// typeParamList writes a type parameter list as written, its constraints'
+// parentheses included.
+func (d *describer) typeParamList(list *ast.FieldList) string {
+	var parts []string
+	for _, field := range list.List {
+		var names []string
+		for _, name := range field.Names {
+			names = append(names, name.Name)
+		}
+		parts = append(parts, strings.Join(names, ", ")+" "+types.ExprString(d.asWritten(field.Type)))
+	}
+	return strings.Join(parts, ", ")
+}
+
+// asWritten gives back the parentheses around a type parameter's constraint
+// that Go 1.19's parser drops where a type declaration's brackets could
+// also open an array length (type _[P (*int),] int): those that enclose
+// the constraint in the source, with only blanks between.
+func (d *describer) asWritten(constraint ast.Expr) ast.Expr {
+	start, end := d.fset.Position(constraint.Pos()).Offset, d.fset.Position(constraint.End()).Offset
+	for {
+		before, after := start-1, end
+		for before >= 0 && isBlank(d.src[before]) {
+			before--
+		}
+		for after < len(d.src) && isBlank(d.src[after]) {
+			after++
+		}
+		if before < 0 || after >= len(d.src) || d.src[before] != '(' || d.src[after] != ')' {
+			return constraint
+		}
+		constraint = &ast.ParenExpr{X: constraint}
+		start, end = before, after+1
+	}
+}
+
+func isBlank(c byte) bool { return c == ' ' || c == '\t' || c == '\n' || c == '\r' }
+
 // typeParams writes type_params, [{name, constraint}], one per name.
-func typeParams(o *object, list *ast.FieldList) {
+func (d *describer) typeParams(o *object, list *ast.FieldList) {
 	type param struct{ name, constraint string }
 	var params []param
 	if list != nil {
 		for _, field := range list.List {
+			constraint := types.ExprString(d.asWritten(field.Type))
 			for _, name := range field.Names {
-				params = append(params, param{name.Name, types.ExprString(field.Type)})
+				params = append(params, param{name.Name, constraint})
 			}
 		}
 	}
@@ -701,7 +741,7 @@ func (d *describer) typeSpec(spec *ast.TypeSpec, place specPlace) []byte {
 	var s strings.Builder
 	s.WriteString("type " + spec.Name.Name)
 	if spec.TypeParams != nil && len(spec.TypeParams.List) > 0 {
-		s.WriteString("[" + fieldList(spec.TypeParams, ", ") + "]")
+		s.WriteString("[" + d.typeParamList(spec.TypeParams) + "]")
 	}
 	if spec.Assign.IsValid() {
 		s.WriteString(" =")
@@ -712,7 +752,7 @@ func (d *describer) typeSpec(spec *ast.TypeSpec, place specPlace) []byte {
 	var buf bytes.Buffer
 	o := newObject(&buf)
 	d.writeCommon(o, c)
-	typeParams(o, spec.TypeParams)
+	d.typeParams(o, spec.TypeParams)
 	o.flag("alias", spec.Assign.IsValid())
 	o.str("form", shape)
 	if shape != "struct" && shape != "interface" {
