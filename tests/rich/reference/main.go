@@ -2,7 +2,8 @@
 // computed from Go's own syntax tree, for comparison with declsift-batch
 // --form rich. It reads NUL-separated paths on standard input and prints one
 // line per path, in order: FILE, or a line that begins with "!" and says why
-// the file is not described ("!read", "!parse", "!line-directive").
+// the file is not described ("!read", "!parse", "!line-directive",
+// "!comment-order").
 //
 // Comment groups, lead comments (Doc) and line comments (Comment) are those
 // that go/parser records; type and expression texts are go/types.ExprString;
@@ -66,8 +67,32 @@ func describe(path string) []byte {
 			}
 		}
 	}
+	// Go 1.19's scanner puts the semicolon that ends a line before a block
+	// comment that follows code and spans lines, where newer releases and
+	// declsift put it after the comment (at its first line feed), so the two
+	// group the comments after it differently: such files are not compared
+	// either.
+	for _, group := range file.Comments {
+		for _, c := range group.List {
+			if strings.HasPrefix(c.Text, "/*") && strings.Contains(c.Text, "\n") &&
+				followsCode(src, fset.Position(c.Pos()).Offset) {
+				return []byte("!comment-order")
+			}
+		}
+	}
 	d := describer{fset: fset, src: src}
 	return d.file(file)
+}
+
+// followsCode reports whether anything but blanks (or a byte order mark)
+// stands before offset on its line.
+func followsCode(src []byte, offset int) bool {
+	for i := offset - 1; i >= 0 && src[i] != '\n'; i-- {
+		if src[i] != ' ' && src[i] != '\t' && src[i] != '\r' && !(i < 3 && bytes.HasPrefix(src, []byte("\xef\xbb\xbf"))) {
+			return true
+		}
+	}
+	return false
 }
 
 type describer struct {
