@@ -20,7 +20,9 @@ EncodedRichDescription encodeRichSource(std::string_view source, const std::stri
       source, path,
       [&](EncodedRichDescription& encoded, const syntax::ParsedFile& file,
           const source::PositionTable& table, RichWalk& walk) {
-        encoded.document = richDocument(walk.finish(source, file, table));
+        // The document is a little smaller than the source for most files.
+        encoded.document.reserve(source.size());
+        appendRichDocument(encoded.document, walk.finish(source, file, table));
       });
 }
 

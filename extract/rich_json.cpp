@@ -1,5 +1,6 @@
 #include "extract/rich_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <span>
 
@@ -12,18 +13,26 @@ namespace {
 // Writes the members of one object, each after a comma but the first.
 class ObjectWriter {
  public:
+  static constexpr std::size_t kLongestName = 16;
+
   explicit ObjectWriter(std::string& out) : out_(out) { out_ += '{'; }
   ~ObjectWriter() { out_ += '}'; }
   ObjectWriter(const ObjectWriter&) = delete;
   ObjectWriter& operator=(const ObjectWriter&) = delete;
 
-  // Starts a member; what follows writes its value.
+  // Starts a member; what follows writes its value. The member names are
+  // short, so the key goes out in one piece.
   std::string& key(std::string_view name) {
-    if (!first_) out_ += ',';
+    char piece[kLongestName + 4];
+    std::size_t size = 0;
+    if (!first_) piece[size++] = ',';
     first_ = false;
-    out_ += '"';
-    out_ += name;
-    out_ += "\":";
+    piece[size++] = '"';
+    name.copy(piece + size, kLongestName);
+    size += std::min(name.size(), kLongestName);
+    piece[size++] = '"';
+    piece[size++] = ':';
+    out_.append(piece, size);
     return out_;
   }
   void text(std::string_view name, std::string_view value) {
@@ -51,14 +60,19 @@ void appendInteger(std::string& out, std::int64_t value) {
   out.append(digits, result.ptr);
 }
 
+// [line,column,offset], made in one piece.
 void appendPos(std::string& out, const RichPos& pos) {
-  out += '[';
-  appendInteger(out, pos.line);
-  out += ',';
-  appendInteger(out, pos.column);
-  out += ',';
-  appendInteger(out, pos.offset);
-  out += ']';
+  constexpr std::ptrdiff_t kDigits = 20;  // enough for any std::int64_t
+  char piece[3 * kDigits + 4];
+  char* at = piece;
+  *at++ = '[';
+  at = std::to_chars(at, at + kDigits, pos.line).ptr;
+  *at++ = ',';
+  at = std::to_chars(at, at + kDigits, pos.column).ptr;
+  *at++ = ',';
+  at = std::to_chars(at, at + kDigits, pos.offset).ptr;
+  *at++ = ']';
+  out.append(piece, static_cast<std::size_t>(at - piece));
 }
 
 void ObjectWriter::integer(std::string_view name, std::int64_t value) {

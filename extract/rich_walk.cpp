@@ -86,9 +86,9 @@ void RichWalk::declaration(const Decl& decl) {
   }
 }
 
-void RichWalk::addDecl(RichDecl decl, Anchors anchors) {
-  decls_.push_back(std::move(decl));
+RichDecl& RichWalk::addDecl(Anchors anchors) {
   declAnchors_.push_back(anchors);
+  return decls_.emplace_back();
 }
 
 void RichWalk::typeParams(const FieldList* list, RichDecl& decl) {
@@ -138,10 +138,10 @@ RichReceiver RichWalk::receiver(const Field& field) {
 
 // FunctionDecl = "func" [ Receiver ] FunctionName [ TypeParameters ] Signature [ FunctionBody ] .
 void RichWalk::functionDeclaration(const FuncDecl& function) {
-  RichDecl decl;
+  const Offset funcPos = function.type != nullptr ? function.type->funcPos : kNoPosition;
+  RichDecl& decl = addDecl({funcPos, kNoPosition, kNoPosition});
   decl.name = nameOf(function.name);
   decl.exported = isExported(decl.name);
-  const Offset funcPos = function.type != nullptr ? function.type->funcPos : kNoPosition;
   decl.pos = at(function.name != nullptr ? function.name->pos : kNoPosition);
   decl.span = spanOf(funcPos, endOf(&function));
   if (function.body != nullptr && function.body->rightBrace != kNoPosition) {
@@ -168,7 +168,6 @@ void RichWalk::functionDeclaration(const FuncDecl& function) {
     params(function.type->params, decl.params);
     params(function.type->results, decl.results);
   }
-  addDecl(std::move(decl), {funcPos, kNoPosition, kNoPosition});
 }
 
 void RichWalk::generalDeclaration(const GenDecl& general) {
@@ -178,8 +177,7 @@ void RichWalk::generalDeclaration(const GenDecl& general) {
   }
   for (const DeclSpec* declSpec : general.specs) {
     if (const auto* spec = as<TypeSpec>(declSpec)) {
-      RichDecl decl;
-      typeSpec(general, *spec, decl);
+      typeSpec(general, *spec);
     } else if (const auto* import = as<ImportSpec>(declSpec)) {
       importSpec(*import);
     }
@@ -197,9 +195,11 @@ void RichWalk::importSpec(const ImportSpec& spec) {
 // TypeSpec = AliasDecl | TypeDef .
 // AliasDecl = identifier [ TypeParameters ] "=" Type .
 // TypeDef = identifier [ TypeParameters ] Type .
-void RichWalk::typeSpec(const GenDecl& general, const TypeSpec& spec, RichDecl& decl) {
+void RichWalk::typeSpec(const GenDecl& general, const TypeSpec& spec) {
   const bool grouped = general.leftParen != kNoPosition;
   const Offset namePos = spec.name != nullptr ? spec.name->pos : kNoPosition;
+  RichDecl& decl = addDecl({grouped ? namePos : general.keywordPos,
+                            grouped ? general.keywordPos : kNoPosition, endOf(&spec)});
   decl.name = nameOf(spec.name);
   decl.kind = "type";
   decl.exported = isExported(decl.name);
@@ -227,9 +227,6 @@ void RichWalk::typeSpec(const GenDecl& general, const TypeSpec& spec, RichDecl& 
     decl.type = writer_.exprString(spec.type);
     decl.signature += decl.type;
   }
-  Anchors anchors{grouped ? namePos : general.keywordPos,
-                  grouped ? general.keywordPos : kNoPosition, endOf(&spec)};
-  addDecl(std::move(decl), anchors);
 }
 
 void RichWalk::structFields(const StructType& structure, RichDecl& decl) {
@@ -252,12 +249,14 @@ void RichWalk::structFields(const StructType& structure, RichDecl& decl) {
       continue;
     }
     const Offset first = field->names.front() != nullptr ? field->names.front()->pos : kNoPosition;
-    for (const Identifier* name : field->names) {
-      RichField named = entry;
+    for (std::size_t i = 0; i < field->names.size(); ++i) {
+      const Identifier* name = field->names[i];
+      // The last name takes the entry itself; the others copy it.
+      RichField& named = decl.fields.emplace_back(
+          i + 1 == field->names.size() ? std::move(entry) : entry);
       named.name = nameOf(name);
       named.exported = isExported(named.name);
       named.pos = at(name != nullptr ? name->pos : kNoPosition);
-      decl.fields.push_back(std::move(named));
       memberAnchors_.push_back({first, kNoPosition, end});
     }
   }
@@ -310,7 +309,8 @@ void RichWalk::valueSpecs(const GenDecl& general) {
     for (std::size_t i = 0; i < spec->names.size(); ++i) {
       const Identifier* name = spec->names[i];
       if (name == nullptr) continue;
-      RichDecl decl;
+      RichDecl& decl = addDecl({grouped ? first : general.keywordPos,
+                                grouped ? general.keywordPos : kNoPosition, end});
       decl.name = name->name;
       decl.kind = constant ? "const" : "var";
       decl.exported = isExported(decl.name);
@@ -329,8 +329,6 @@ void RichWalk::valueSpecs(const GenDecl& general) {
       decl.signature += decl.name;
       if (!decl.type.empty()) decl.signature.append(" ").append(decl.type);
       if (!decl.value.empty()) decl.signature.append(" = ").append(decl.value);
-      addDecl(std::move(decl), {grouped ? first : general.keywordPos,
-                                grouped ? general.keywordPos : kNoPosition, end});
     }
   }
 }
@@ -359,7 +357,7 @@ class PositionResolver {
 
   void resolve(RichPos& pos) {
     pos.line = table_.physicalLine(pos.offset, hint_);
-    pos.column = table_.physicalColumn(pos.offset, hint_);
+    pos.column = table_.physicalColumnOnLine(pos.offset, pos.line);
   }
   void resolve(RichSpan& span) {
     resolve(span.begin);

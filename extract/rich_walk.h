@@ -37,7 +37,7 @@ class RichWalk final : public syntax::DeclarationSink {
 
   void functionDeclaration(const syntax::FuncDecl& function);
   void generalDeclaration(const syntax::GenDecl& general);
-  void typeSpec(const syntax::GenDecl& general, const syntax::TypeSpec& spec, RichDecl& decl);
+  void typeSpec(const syntax::GenDecl& general, const syntax::TypeSpec& spec);
   void valueSpecs(const syntax::GenDecl& general);
   void importSpec(const syntax::ImportSpec& spec);
   void structFields(const syntax::StructType& structure, RichDecl& decl);
@@ -45,7 +45,8 @@ class RichWalk final : public syntax::DeclarationSink {
   void typeParams(const syntax::FieldList* list, RichDecl& decl);
   void params(const syntax::FieldList* list, std::vector<RichParam>& into);
   RichReceiver receiver(const syntax::Field& field);
-  void addDecl(RichDecl decl, Anchors anchors);
+  // A new record, looked up from `anchors`.
+  RichDecl& addDecl(Anchors anchors);
 
   std::vector<RichDecl> decls_;
   std::vector<Anchors> declAnchors_;
