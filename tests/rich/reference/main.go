@@ -368,7 +368,7 @@ func (d *describer) file(file *ast.File) []byte {
 		d.posMember(item, "pos", spec.Pos())
 		item.end()
 	})
-	o.strings("generate", generateCommands(file, d.fset))
+	o.strings("generate", generateCommands(file, d.fset, d.src))
 
 	var decls [][]byte
 	for _, decl := range file.Decls {
@@ -421,15 +421,17 @@ func buildConstraint(file *ast.File) string {
 	return ""
 }
 
-// generateCommands lists the text after "//go:generate " of each line comment
-// that begins in column 1 with it.
-func generateCommands(file *ast.File, fset *token.FileSet) []string {
+// generateCommands lists, for each line comment whose bytes in the file
+// begin in column 1 with "//go:generate ", the rest of its text (which Go
+// holds without carriage returns).
+func generateCommands(file *ast.File, fset *token.FileSet, src []byte) []string {
 	const prefix = "//go:generate "
 	var commands []string
 	for _, group := range file.Comments {
 		for _, c := range group.List {
-			if strings.HasPrefix(c.Text, prefix) && fset.PositionFor(c.Pos(), false).Column == 1 {
-				commands = append(commands, strings.TrimSuffix(c.Text[len(prefix):], "\r"))
+			position := fset.PositionFor(c.Pos(), false)
+			if position.Column == 1 && bytes.HasPrefix(src[position.Offset:], []byte(prefix)) {
+				commands = append(commands, c.Text[len(prefix):])
 			}
 		}
 	}
