@@ -7,7 +7,9 @@ First the reference must print each fixture's expected FILE (DIR/NAME.go and
 DIR/NAME.json) byte for byte. Then, with --batch, both sides describe three
 sets, one process each per set: the fixtures, every .go file under the ROOTs
 (the corpus) and seeded damaged variants of the corpus files. A file is
-compared when both accept it and it has no line directive. Per set this
+compared when both accept it and the reference does not leave it out (for a
+line directive, or a block comment over lines after code, which Go 1.19
+groups with what follows differently). Per set this
 prints the files compared and left out, the share of compared files whose
 FILE is the same value and the same bytes, the share of agreement of each
 member (of FILE, and of DECL over the decls of both sides paired in order),
@@ -44,6 +46,11 @@ def write_list(paths, list_path):
             f.write(os.fsencode(path) + b"\0")
 
 
+def setup_fault(message):
+    print(f"compare.py: {message}")
+    sys.exit(2)
+
+
 def lines_of(command, list_path):
     """Runs command with the NUL-separated list on standard input and yields
     its output lines without their line feeds."""
@@ -53,7 +60,19 @@ def lines_of(command, list_path):
             yield line.rstrip(b"\n")
         status = process.wait()
     if status not in (0, 2, 3):
-        raise SystemExit(f"compare.py: {command[0]} ended with status {status}")
+        setup_fault(f"{command[0]} ended with status {status}")
+
+
+def per_path(paths, work, name, *commands):
+    """Yields (path, line of each command) for every path, each command
+    reading the list of paths on standard input."""
+    list_path = os.path.join(work, name + ".list")
+    write_list(paths, list_path)
+    outputs = [lines_of(command, list_path) for command in commands]
+    for path, *lines in itertools.zip_longest(paths, *outputs):
+        if path is None or None in lines:
+            setup_fault(f"{name}: not one line per file from {' and '.join(c[0] for c in commands)}")
+        yield path, *lines
 
 
 def batch_file(line):
@@ -122,13 +141,8 @@ def compare_file(figures, path, ours_raw, theirs_raw, differences_out):
 
 
 def compare_set(figures, paths, batch, reference, work, differences_out):
-    list_path = os.path.join(work, figures.name + ".list")
-    write_list(paths, list_path)
-    ours = lines_of([batch, "--form", "rich", "-0", "--files-from", "-"], list_path)
-    theirs = lines_of([reference], list_path)
-    for path, our_line, their_line in itertools.zip_longest(paths, ours, theirs):
-        if path is None or our_line is None or their_line is None:
-            raise SystemExit(f"compare.py: {figures.name}: the two sides did not print one line per file")
+    batch_command = [batch, "--form", "rich", "-0", "--files-from", "-"]
+    for path, our_line, their_line in per_path(paths, work, figures.name, batch_command, [reference]):
         our_file = batch_file(our_line)
         if their_line.startswith(b"!"):
             reason = their_line[1:].split(b" ", 1)[0].decode()
@@ -170,18 +184,15 @@ def read_floors(path):
 
 def check_fixtures(reference, fixtures, work):
     """The reference must print each fixture's expected FILE."""
-    names = sorted(name[:-3] for name in os.listdir(fixtures) if name.endswith(".go"))
-    paths = [os.path.join(fixtures, name + ".go") for name in names]
-    list_path = os.path.join(work, "fixtures-reference.list")
-    write_list(paths, list_path)
+    paths = sorted(os.path.join(fixtures, name) for name in os.listdir(fixtures) if name.endswith(".go"))
     failures = 0
-    for name, line in zip(names, lines_of([reference], list_path)):
-        with open(os.path.join(fixtures, name + ".json"), "rb") as f:
+    for path, line in per_path(paths, work, "fixtures-reference", [reference]):
+        with open(path[:-3] + ".json", "rb") as f:
             expected = f.read().rstrip(b"\n")
         if line != expected:
             failures += 1
-            print(f"FAIL reference on fixture {name}.go:\n  expected {expected[:400]!r}\n  printed  {line[:400]!r}")
-    print(f"reference: {len(names) - failures} of {len(names)} fixtures as expected")
+            print(f"FAIL reference on fixture {path}:\n  expected {expected[:400]!r}\n  printed  {line[:400]!r}")
+    print(f"reference: {len(paths) - failures} of {len(paths)} fixtures as expected")
     return paths, failures
 
 
