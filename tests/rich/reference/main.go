@@ -58,8 +58,8 @@ func describe(path string) []byte {
 	if err != nil {
 		return []byte("!parse " + strings.SplitN(err.Error(), "\n", 2)[0])
 	}
-	// Go groups comments by the lines that line directives report, declsift
-	// by physical lines: such files are not compared.
+	// Go 1.19 groups comments by the lines that line directives report,
+	// declsift by physical lines: such files are not compared.
 	for _, group := range file.Comments {
 		for _, c := range group.List {
 			if strings.HasPrefix(c.Text, "//line ") || strings.HasPrefix(c.Text, "/*line ") {
@@ -68,10 +68,9 @@ func describe(path string) []byte {
 		}
 	}
 	// Go 1.19's scanner puts the semicolon that ends a line before a block
-	// comment that follows code and spans lines, where newer releases and
-	// declsift put it after the comment (at its first line feed), so the two
-	// group the comments after it differently: such files are not compared
-	// either.
+	// comment that follows code and spans lines, where declsift puts it after
+	// the comment (at its first line feed), so the two group the comments
+	// around it differently: such files are not compared either.
 	for _, group := range file.Comments {
 		for _, c := range group.List {
 			if strings.HasPrefix(c.Text, "/*") && strings.Contains(c.Text, "\n") &&
@@ -268,16 +267,12 @@ func docText(group *ast.CommentGroup) string {
 	}
 	var lines []string
 	for _, c := range group.List {
-		var content string
+		if isDirectiveComment(c.Text) {
+			continue
+		}
+		content := strings.TrimPrefix(c.Text[2:], " ")
 		if strings.HasPrefix(c.Text, "/*") {
 			content = c.Text[2 : len(c.Text)-2]
-		} else {
-			content = c.Text[2:]
-			if strings.HasPrefix(content, " ") {
-				content = content[1:]
-			} else if content != "" && isDirective(content) {
-				continue
-			}
 		}
 		for _, piece := range strings.Split(content, "\n") {
 			lines = append(lines, strings.TrimRight(piece, " \t\n\r"))
@@ -487,9 +482,9 @@ func (p specPlace) docs(own *ast.CommentGroup) (doc, group *ast.CommentGroup) {
 	return p.decl.Doc, nil
 }
 
-// common writes the members that every DECL has up to directives: name,
-// kind, exported, signature, pos, span, decl_span, body_span, doc,
-// group_doc, line_comment, deprecated, directives.
+// common holds what writeCommon writes, the members of a DECL up to
+// directives: name, kind, exported, signature, pos, span, decl_span,
+// body_span, doc, group_doc, line_comment, deprecated and directives.
 type common struct {
 	name                     *ast.Ident
 	kind, signature          string
@@ -518,11 +513,9 @@ func (d *describer) writeCommon(o *object, c common) {
 	o.str("line_comment", docText(c.lineGroup))
 	note, found := deprecation(doc)
 	if !found {
-		note, found = deprecation(groupDoc)
+		note, _ = deprecation(groupDoc)
 	}
-	if found {
-		o.strAlways("deprecated", note)
-	}
+	o.str("deprecated", note)
 	o.strings("directives", directives(c.doc))
 }
 
