@@ -94,6 +94,19 @@ class SetFigures:
         self.members = defaultdict(lambda: [0, 0])  # member -> [agree, seen]
         self.differences = []
 
+    def agreeing(self, file):
+        """Counts every member of a FILE that both sides printed alike."""
+        for key in file:
+            if key != "decls":
+                self.members[key][0] += 1
+                self.members[key][1] += 1
+        decls = file.get("decls", [])
+        self.member("decls (count)", len(decls), len(decls))
+        for decl in decls:
+            for key in decl:
+                self.members["decl." + key][0] += 1
+                self.members["decl." + key][1] += 1
+
     def member(self, name, ours, theirs):
         figure = self.members[name]
         figure[1] += 1
@@ -110,6 +123,9 @@ def compare_file(figures, path, ours_raw, theirs_raw, differences_out):
     figures.compared += 1
     if ours_raw == theirs_raw:
         figures.same_bytes += 1
+        figures.same_value += 1
+        figures.agreeing(json.loads(ours_raw))
+        return
     ours, theirs = json.loads(ours_raw), json.loads(theirs_raw)
     if ours == theirs:
         figures.same_value += 1

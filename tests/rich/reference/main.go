@@ -23,6 +23,7 @@ import (
 	"go/types"
 	"io"
 	"os"
+	"runtime"
 	"strconv"
 	"strings"
 	"unicode"
@@ -35,12 +36,25 @@ func main() {
 		os.Stderr.WriteString("reference: " + err.Error() + "\n")
 		os.Exit(2)
 	}
-	out := bufio.NewWriterSize(os.Stdout, 1<<20)
+	// Each file is described on a goroutine of its own, at most one per CPU
+	// at a time; the lines are written in the order of the paths.
+	slots := make(chan struct{}, runtime.NumCPU())
+	var lines []chan []byte
 	for _, path := range strings.Split(string(paths), "\x00") {
 		if path == "" {
 			continue
 		}
-		out.Write(describe(path))
+		line := make(chan []byte, 1)
+		lines = append(lines, line)
+		go func(path string) {
+			slots <- struct{}{}
+			line <- describe(path)
+			<-slots
+		}(path)
+	}
+	out := bufio.NewWriterSize(os.Stdout, 1<<20)
+	for _, line := range lines {
+		out.Write(<-line)
 		out.WriteByte('\n')
 	}
 	if err := out.Flush(); err != nil {
@@ -174,6 +188,12 @@ func (o *object) strings(name string, values []string) {
 // backspace and a form feed take their short escapes \b and \f, as the
 // encoder of newer Go releases and declsift's writer give them.
 func writeString(buf *bytes.Buffer, s string) {
+	if isPlain(s) {
+		buf.WriteByte('"')
+		buf.WriteString(s)
+		buf.WriteByte('"')
+		return
+	}
 	quoted, _ := json.Marshal(s)
 	for i := 0; i < len(quoted); i++ {
 		if quoted[i] != '\\' {
@@ -192,6 +212,17 @@ func writeString(buf *bytes.Buffer, s string) {
 			i++
 		}
 	}
+}
+
+// isPlain reports whether s is printable ASCII that needs no escape.
+func isPlain(s string) bool {
+	for i := 0; i < len(s); i++ {
+		switch c := s[i]; {
+		case c < 0x20 || c >= 0x80, c == '"', c == '\\', c == '<', c == '>', c == '&':
+			return false
+		}
+	}
+	return true
 }
 
 // ---- positions --------------------------------------------------------------
