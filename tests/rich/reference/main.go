@@ -36,24 +36,23 @@ func main() {
 		os.Stderr.WriteString("reference: " + err.Error() + "\n")
 		os.Exit(2)
 	}
-	// Each file is described on a goroutine of its own, at most one per CPU
-	// at a time; the lines are written in the order of the paths.
-	slots := make(chan struct{}, runtime.NumCPU())
-	var lines []chan []byte
-	for _, path := range strings.Split(string(paths), "\x00") {
-		if path == "" {
-			continue
+	// Each file is described on a goroutine of its own, as many at a time
+	// as the queue of lines holds; the lines are written in the order of the
+	// paths.
+	lines := make(chan chan []byte, 16*runtime.NumCPU())
+	go func() {
+		for _, path := range strings.Split(string(paths), "\x00") {
+			if path == "" {
+				continue
+			}
+			line := make(chan []byte, 1)
+			lines <- line
+			go func(path string) { line <- describe(path) }(path)
 		}
-		line := make(chan []byte, 1)
-		lines = append(lines, line)
-		go func(path string) {
-			slots <- struct{}{}
-			line <- describe(path)
-			<-slots
-		}(path)
-	}
+		close(lines)
+	}()
 	out := bufio.NewWriterSize(os.Stdout, 1<<20)
-	for _, line := range lines {
+	for line := range lines {
 		out.Write(<-line)
 		out.WriteByte('\n')
 	}
