@@ -4,7 +4,8 @@
              [--work DIR] [--seed N] [--variants N] [--max-source-size N] ROOT...
 
 First the reference must print each fixture's expected FILE (DIR/NAME.go and
-DIR/NAME.json) byte for byte. Then, with --batch, both sides describe three
+DIR/NAME.json) byte for byte, and the members that the issue's examples
+show for declarations of the first ROOT (the Go library). Then, with --batch, both sides describe three
 sets, one process each per set: the fixtures, every .go file under the ROOTs
 (the corpus) and seeded damaged variants of the corpus files. A file is
 compared when both accept it and the reference does not leave it out (for a
@@ -212,6 +213,32 @@ def check_fixtures(reference, fixtures, work):
     return paths, failures
 
 
+# Members of declarations in the Go library, as the rich form's examples show
+# them: (file under the library, declaration name, members).
+EXAMPLES = [
+    ("io/io.go", "ReadWriter", {"embeds": ["Reader", "Writer"]}),
+    ("io/io.go", "SeekEnd", {"doc": None, "group_doc": "Seek whence values."}),
+    ("net/http/server.go", "StateActive",
+     {"type": "ConnState", "type_implied": True, "group": {"index": 1, "size": 5, "iota": 1}}),
+]
+
+
+def check_examples(reference, library, work):
+    """The reference must give the examples' members."""
+    paths = sorted({os.path.join(library, path) for path, _, _ in EXAMPLES})
+    files = {path: json.loads(line) if not line.startswith(b"!") else {"decls": []}
+             for path, line in per_path(paths, work, "examples", [reference])}
+    failures = 0
+    for path, name, members in EXAMPLES:
+        decls = [decl for decl in files[os.path.join(library, path)].get("decls", []) if decl["name"] == name]
+        printed = {key: decls[0].get(key) for key in members} if decls else None
+        if printed != members:
+            failures += 1
+            print(f"FAIL reference on {path} {name}: expected {members}, printed {printed}")
+    print(f"reference: {len(EXAMPLES) - failures} of {len(EXAMPLES)} examples as expected")
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--reference", required=True)
@@ -227,6 +254,8 @@ def main():
     os.makedirs(options.work, exist_ok=True)
 
     fixture_paths, failures = check_fixtures(options.reference, options.fixtures, options.work)
+    if options.roots:
+        failures += check_examples(options.reference, options.roots[0], options.work)
     if options.batch is None:
         return 1 if failures else 0
 
