@@ -4,8 +4,9 @@
              [--work DIR] [--seed N] [--variants N] [--max-source-size N] ROOT...
 
 First the reference must print each fixture's expected FILE (DIR/NAME.go and
-DIR/NAME.json) byte for byte, and the members that the issue's examples
-show for declarations of the first ROOT (the Go library). Then, with --batch, both sides describe three
+DIR/NAME.json) byte for byte, and the rich form's examples in the first ROOT (the
+Go library): the members of io.ReadWriter, io.SeekEnd and http.StateActive.
+Then, with --batch, both sides describe three
 sets, one process each per set: the fixtures, every .go file under the ROOTs
 (the corpus) and seeded damaged variants of the corpus files. A file is
 compared when both accept it and the reference does not leave it out (for a
