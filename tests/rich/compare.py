@@ -4,19 +4,19 @@
              [--work DIR] [--seed N] [--variants N] [--max-source-size N] ROOT...
 
 First the reference must print each fixture's expected FILE (DIR/NAME.go and
-DIR/NAME.json) byte for byte, and the rich form's examples in the first ROOT (the
-Go library): the members of io.ReadWriter, io.SeekEnd and http.StateActive.
-Then, with --batch, both sides describe three
-sets, one process each per set: the fixtures, every .go file under the ROOTs
-(the corpus) and seeded damaged variants of the corpus files. A file is
-compared when both accept it and the reference does not leave it out (for a
-line directive, or a block comment over lines after code, which Go 1.19
-groups with what follows differently). Per set this
-prints the files compared and left out, the share of compared files whose
-FILE is the same value and the same bytes, the share of agreement of each
-member (of FILE, and of DECL over the decls of both sides paired in order),
-and the first differences; every difference goes to WORK/differences.txt.
-Exits 1 when a figure is below its floor, 2 on a setup fault.
+DIR/NAME.json) byte for byte, and the rich form's examples in the first ROOT
+(the Go library): the members of io.ReadWriter, io.SeekEnd and
+http.StateActive. Then, with --batch, both sides describe three sets, one
+process each per set: the fixtures, every .go file under the ROOTs (the
+corpus) and seeded damaged variants of the corpus files. A file is compared
+when both accept it and the reference does not leave it out (for a line
+directive, or a block comment over lines after code, which Go 1.19 groups
+with what follows differently). Per set this prints the files compared and
+left out, the share of compared files whose FILE is the same value and the
+same bytes, the share of agreement of each member (of FILE, and of DECL over
+the decls of both sides paired in order), and the first differences; every
+difference goes to WORK/differences.txt. Exits 1 when a figure is below its
+floor, 2 on a setup fault.
 """
 
 import argparse
