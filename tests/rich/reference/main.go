@@ -80,20 +80,43 @@ func describe(path string) []byte {
 			}
 		}
 	}
-	// Go 1.19's scanner puts the semicolon that ends a line before a block
-	// comment that follows code and spans lines, where declsift puts it after
-	// the comment (at its first line feed), so the two group the comments
-	// around it differently: such files are not compared either.
-	for _, group := range file.Comments {
-		for _, c := range group.List {
-			if strings.HasPrefix(c.Text, "/*") && strings.Contains(c.Text, "\n") &&
-				followsCode(src, fset.Position(c.Pos()).Offset) {
-				return []byte("!comment-order")
-			}
-		}
+	// Go 1.19's scanner puts the semicolon that ends a line before the
+	// comments after the line's last token, where declsift puts it after them
+	// (at the line feed, or at the first line feed of such a block comment).
+	// Comments group alike either way, unless one of them is a block comment
+	// that spans lines, or the token is a raw string that spans lines (Go
+	// 1.19 then takes a comment after it for a trailing one, since the
+	// semicolon before it stands on its line): such files are not compared
+	// either.
+	if semicolonOrderMatters(file, fset, src) {
+		return []byte("!comment-order")
 	}
 	d := describer{fset: fset, src: src}
 	return d.file(file)
+}
+
+func semicolonOrderMatters(file *ast.File, fset *token.FileSet, src []byte) bool {
+	rawStringEnds := map[int]int{} // line -> offset where such a string ends
+	ast.Inspect(file, func(node ast.Node) bool {
+		if lit, ok := node.(*ast.BasicLit); ok && lit.Kind == token.STRING &&
+			strings.HasPrefix(lit.Value, "`") && strings.Contains(lit.Value, "\n") {
+			end := fset.PositionFor(lit.End(), false)
+			rawStringEnds[end.Line] = end.Offset
+		}
+		return true
+	})
+	for _, group := range file.Comments {
+		for _, c := range group.List {
+			start := fset.PositionFor(c.Pos(), false)
+			if end, ok := rawStringEnds[start.Line]; ok && start.Offset >= end {
+				return true
+			}
+			if strings.HasPrefix(c.Text, "/*") && strings.Contains(c.Text, "\n") && followsCode(src, start.Offset) {
+				return true
+			}
+		}
+	}
+	return false
 }
 
 // followsCode reports whether anything but blanks (or a byte order mark)
