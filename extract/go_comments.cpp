@@ -82,6 +82,14 @@ std::optional<std::size_t> GoCommentRule::lineComment(Offset end) {
   return group;
 }
 
+const std::string& GoCommentRule::text(std::size_t group) {
+  if (textGroup_ != group) {
+    text_ = groupDocumentation(comments_, group);
+    textGroup_ = group;
+  }
+  return text_;
+}
+
 std::vector<std::string> GoCommentRule::directives(std::size_t group) const {
   std::vector<std::string> lines;
   const syntax::CommentGroup& members = comments_.groups[group];

@@ -28,8 +28,10 @@ class GoCommentRule {
   // The line comment of an item that ends just before `end`.
   std::optional<std::size_t> lineComment(source::Offset end);
 
-  // The group's documentation text.
-  std::string text(std::size_t group) const { return groupDocumentation(comments_, group); }
+  // The group's documentation text, valid until the next call. The text of
+  // the group asked for last is kept: the specs of a group ask for its doc
+  // one after the other.
+  const std::string& text(std::size_t group);
   // The full text of each directive line of the group, in order.
   std::vector<std::string> directives(std::size_t group) const;
 
@@ -50,6 +52,8 @@ class GoCommentRule {
   // nextNonBlank by group, found once each: many tokens may ask about one
   // group, and the blanks after it may be long.
   std::vector<source::Offset> nextNonBlank_;
+  std::optional<std::size_t> textGroup_;  // the group whose text is text_
+  std::string text_;
 };
 
 }  // namespace declsift::extract

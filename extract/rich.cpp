@@ -20,9 +20,7 @@ EncodedRichDescription encodeRichSource(std::string_view source, const std::stri
       source, path,
       [&](EncodedRichDescription& encoded, const syntax::ParsedFile& file,
           const source::PositionTable& table, RichWalk& walk) {
-        // The document is a little smaller than the source for most files.
-        encoded.document.reserve(source.size());
-        appendRichDocument(encoded.document, walk.finish(source, file, table));
+        encoded.document = richDocument(walk.finish(source, file, table));
       });
 }
 

@@ -204,8 +204,60 @@ void appendRichDocument(std::string& out, const RichFile& file) {
 
 std::string richDocument(const RichFile& file) {
   std::string out;
+  out.reserve(estimatedRichSize(file));
   appendRichDocument(out, file);
   return out;
+}
+
+namespace {
+
+// The room of a member's key and punctuation, and of a position.
+constexpr std::size_t kMember = 14;
+constexpr std::size_t kPos = 18;
+
+std::size_t textsSize(const std::vector<std::string>& texts) {
+  std::size_t size = 0;
+  for (const std::string& text : texts) size += kMember + text.size();
+  return size;
+}
+
+std::size_t declSize(const RichDecl& decl) {
+  std::size_t size = 6 * kMember + 5 * kPos + decl.name.size() + decl.signature.size() +
+                     decl.doc.size() + decl.groupDoc.size() + decl.lineComment.size() +
+                     decl.deprecated.size() + decl.type.size() + decl.value.size() +
+                     textsSize(decl.directives) + textsSize(decl.embeds);
+  for (const RichTypeParam& param : decl.typeParams) {
+    size += 2 * kMember + param.name.size() + param.constraint.size();
+  }
+  if (decl.receiver) {
+    size += 6 * kMember + decl.receiver->name.size() + decl.receiver->type.size() +
+            decl.receiver->base.size() + textsSize(decl.receiver->typeParams);
+  }
+  for (const std::vector<RichParam>* list : {&decl.params, &decl.results}) {
+    for (const RichParam& param : *list) size += 2 * kMember + param.name.size() + param.type.size();
+  }
+  for (const RichField& field : decl.fields) {
+    size += 8 * kMember + kPos + field.name.size() + field.type.size() + field.tag.size() +
+            field.doc.size() + field.lineComment.size();
+  }
+  for (const RichMethod& method : decl.methods) {
+    size += 5 * kMember + kPos + method.name.size() + method.signature.size() +
+            method.doc.size() + method.lineComment.size();
+  }
+  if (decl.group) size += 4 * kMember + 3 * 8;
+  return size;
+}
+
+}  // namespace
+
+std::size_t estimatedRichSize(const RichFile& file) {
+  std::size_t size = 8 * kMember + file.packageName.size() + file.packageDoc.size() +
+                     file.build.size() + textsSize(file.generate);
+  for (const RichImport& import : file.imports) {
+    size += 3 * kMember + kPos + import.path.size() + import.name.size();
+  }
+  for (const RichDecl& decl : file.decls) size += declSize(decl);
+  return size;
 }
 
 }  // namespace declsift::extract

@@ -12,4 +12,9 @@ namespace declsift::extract {
 void appendRichDocument(std::string& out, const RichFile& file);
 std::string richDocument(const RichFile& file);
 
+// A generous guess at the size of FILE's document, so that it can be
+// allocated once: a document held in a window of finished files should not
+// hold much room beyond its text either.
+std::size_t estimatedRichSize(const RichFile& file);
+
 }  // namespace declsift::extract

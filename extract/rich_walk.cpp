@@ -91,30 +91,58 @@ RichDecl& RichWalk::addDecl(Anchors anchors) {
   return decls_.emplace_back();
 }
 
-void RichWalk::typeParams(const FieldList* list, RichDecl& decl) {
+// Each entry's type is written once, for the signature and for the list.
+void RichWalk::params(const FieldList* list, std::string& signature,
+                      std::vector<RichParam>& into) {
   if (list == nullptr) return;
+  bool first = true;
   for (const Field* field : list->fields) {
     if (field == nullptr) continue;
-    std::string constraint = writer_.exprString(field->type);
-    for (const Identifier* name : field->names) {
-      decl.typeParams.push_back({std::string(nameOf(name)), constraint});
-    }
-  }
-}
-
-void RichWalk::params(const FieldList* list, std::vector<RichParam>& into) {
-  if (list == nullptr) return;
-  for (const Field* field : list->fields) {
-    if (field == nullptr) continue;
+    if (!first) signature += ", ";
+    first = false;
     std::string type = writer_.exprString(field->type);
+    for (std::size_t i = 0; i < field->names.size(); ++i) {
+      if (i > 0) signature += ", ";
+      signature += nameOf(field->names[i]);
+    }
+    if (!field->names.empty()) signature += ' ';
+    signature += type;
     if (field->names.empty()) {
       into.push_back({std::string(), std::move(type)});
       continue;
     }
-    for (const Identifier* name : field->names) {
-      into.push_back({std::string(nameOf(name)), type});
-    }
+    for (const Identifier* name : field->names) into.push_back({std::string(nameOf(name)), type});
   }
+}
+
+void RichWalk::typeParams(const FieldList* list, std::string& signature, RichDecl& decl) {
+  if (!hasFields(list)) return;
+  std::vector<RichParam> params;
+  signature += '[';
+  this->params(list, signature, params);
+  signature += ']';
+  for (RichParam& param : params) {
+    decl.typeParams.push_back({std::move(param.name), std::move(param.type)});
+  }
+}
+
+// Signature = "(" Params ")" [ " " Result | " (" Results ")" ], as
+// ExprStringWriter::appendSignature writes it.
+void RichWalk::signature(const FuncType& type, RichDecl& decl) {
+  decl.signature += '(';
+  params(type.params, decl.signature, decl.params);
+  decl.signature += ')';
+  const FieldList* results = type.results;
+  if (!hasFields(results)) return;
+  const Field* single = results->fields.size() == 1 ? results->fields.front() : nullptr;
+  if (single != nullptr && single->names.empty()) {
+    decl.signature += ' ';
+    params(results, decl.signature, decl.results);
+    return;
+  }
+  decl.signature += " (";
+  params(results, decl.signature, decl.results);
+  decl.signature += ')';
 }
 
 RichReceiver RichWalk::receiver(const Field& field) {
@@ -158,15 +186,8 @@ void RichWalk::functionDeclaration(const FuncDecl& function) {
   }
   decl.signature += decl.name;
   if (function.type != nullptr) {
-    if (hasFields(function.type->typeParams)) {
-      decl.signature += '[';
-      writer_.appendFields(decl.signature, function.type->typeParams, ", ");
-      decl.signature += ']';
-      typeParams(function.type->typeParams, decl);
-    }
-    writer_.appendSignature(decl.signature, *function.type);
-    params(function.type->params, decl.params);
-    params(function.type->results, decl.results);
+    typeParams(function.type->typeParams, decl.signature, decl);
+    signature(*function.type, decl);
   }
 }
 
@@ -210,12 +231,7 @@ void RichWalk::typeSpec(const GenDecl& general, const TypeSpec& spec) {
   decl.form = formOf(spec.type);
   decl.signature = "type ";
   decl.signature += decl.name;
-  if (hasFields(spec.typeParams)) {
-    decl.signature += '[';
-    writer_.appendFields(decl.signature, spec.typeParams, ", ");
-    decl.signature += ']';
-    typeParams(spec.typeParams, decl);
-  }
+  typeParams(spec.typeParams, decl.signature, decl);
   decl.signature += decl.alias ? " = " : " ";
   if (const auto* structure = as<StructType>(spec.type)) {
     decl.signature += hasFields(structure->fields) ? "struct{ ... }" : "struct{}";
@@ -379,8 +395,8 @@ RichFile RichWalk::finish(std::string_view source, const ParsedFile& file,
   const FileComments comments{source, file.comments, file.commentGroups};
   GoCommentRule rule(comments, table);
   PositionResolver positions(table);
-  auto textOf = [&](std::optional<std::size_t> group) {
-    return group ? rule.text(*group) : std::string();
+  auto textOf = [&](std::optional<std::size_t> group) -> std::string_view {
+    return group ? std::string_view(rule.text(*group)) : std::string_view();
   };
 
   RichFile rich;
@@ -396,16 +412,33 @@ RichFile RichWalk::finish(std::string_view source, const ParsedFile& file,
   for (std::size_t i = 0; i < decls_.size(); ++i) {
     RichDecl& decl = decls_[i];
     const Anchors& anchors = declAnchors_[i];
+    // The specs of a group, and the names of a spec, share their group doc
+    // and their spans: those are looked up once for all of them.
+    const RichDecl* previous = i > 0 ? &decls_[i - 1] : nullptr;
+    const bool sameDeclaration = previous != nullptr && previous->declSpan && decl.declSpan &&
+                                 previous->declSpan->begin.offset == decl.declSpan->begin.offset;
     std::optional<std::size_t> docGroup = rule.leadComment(anchors.doc);
     decl.doc = textOf(docGroup);
     if (docGroup) decl.directives = rule.directives(*docGroup);
-    decl.groupDoc = textOf(rule.leadComment(anchors.groupDoc));
+    if (sameDeclaration) {
+      decl.groupDoc = previous->groupDoc;
+    } else {
+      decl.groupDoc = textOf(rule.leadComment(anchors.groupDoc));
+    }
     decl.lineComment = textOf(rule.lineComment(anchors.lineEnd));
     decl.deprecated = deprecation(decl.doc);
     if (decl.deprecated.empty()) decl.deprecated = deprecation(decl.groupDoc);
     positions.resolve(decl.pos);
-    positions.resolve(decl.span);
-    positions.resolve(decl.declSpan);
+    if (sameDeclaration && previous->span.begin.offset == decl.span.begin.offset) {
+      decl.span = previous->span;
+    } else {
+      positions.resolve(decl.span);
+    }
+    if (sameDeclaration) {
+      decl.declSpan = previous->declSpan;
+    } else {
+      positions.resolve(decl.declSpan);
+    }
     positions.resolve(decl.bodySpan);
     for (RichField& field : decl.fields) {
       const Anchors& fieldAnchors = memberAnchors_[member++];

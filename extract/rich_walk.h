@@ -42,8 +42,11 @@ class RichWalk final : public syntax::DeclarationSink {
   void importSpec(const syntax::ImportSpec& spec);
   void structFields(const syntax::StructType& structure, RichDecl& decl);
   void interfaceElements(const syntax::InterfaceType& interface, RichDecl& decl);
-  void typeParams(const syntax::FieldList* list, RichDecl& decl);
-  void params(const syntax::FieldList* list, std::vector<RichParam>& into);
+  // Each of these appends to a signature and fills the record's lists.
+  void typeParams(const syntax::FieldList* list, std::string& signature, RichDecl& decl);
+  void params(const syntax::FieldList* list, std::string& signature,
+              std::vector<RichParam>& into);
+  void signature(const syntax::FuncType& type, RichDecl& decl);
   RichReceiver receiver(const syntax::Field& field);
   // A new record, looked up from `anchors`.
   RichDecl& addDecl(Anchors anchors);

@@ -3,7 +3,7 @@
 
     python3 examples/dask/describe_tree.py (--scheduler ADDRESS | --local N)
         --out DIR [--files-from FILE [-0]] [--all] [-L] [--partition-files N]
-        [PATH...]
+        [--form basic|rich] [PATH...]
 
 The client lists the files by declsift-batch's walk (or takes the list that
 --files-from gives), cuts the list into partitions and submits one task per
@@ -54,6 +54,8 @@ def arguments(argv):
                         help="follow links to directories, as declsift-batch -L")
     parser.add_argument("--partition-files", metavar="N", type=int, default=200,
                         help="files per task (default 200)")
+    parser.add_argument("--form", choices=("basic", "rich"), default="basic",
+                        help="the records of each line, as declsift-batch --form (default basic)")
     parser.add_argument("paths", nargs="*", metavar="PATH")
     options = parser.parse_args(argv)
     if options.partition_files < 1:
@@ -83,7 +85,7 @@ def shard_name(index):
     return f"part-{index:05d}.jsonl"
 
 
-def describe_partition(index, paths, out, walk_all, follow):
+def describe_partition(index, paths, out, walk_all, follow, form="basic"):
     """Runs on a worker: writes the partition's shard, returns the count of
     lines of each status."""
     counts = {}
@@ -94,7 +96,7 @@ def describe_partition(index, paths, out, walk_all, follow):
         # whatever its name, an unreadable directory gives its line again,
         # and a directory from --files-from is walked as declsift-batch
         # walks it.
-        for status, line in declsift.json_lines(paths, jobs=1, all=walk_all, follow=follow):
+        for status, line in declsift.json_lines(paths, jobs=1, all=walk_all, follow=follow, form=form):
             shard.write(line)
             shard.write("\n")
             counts[status] = counts.get(status, 0) + 1
@@ -123,7 +125,7 @@ def run(client, options):
     # Keys of this run's own, so that a retried task is the same task.
     run_id = uuid.uuid4().hex
     futures = client.map(describe_partition, range(count), work, [out] * count,
-                         [options.all] * count, [options.follow] * count,
+                         [options.all] * count, [options.follow] * count, [options.form] * count,
                          key=[f"describe-partition-{run_id}-{index}" for index in range(count)])
     counts = {}
     for partition_counts in client.gather(futures):

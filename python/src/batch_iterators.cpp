@@ -12,6 +12,7 @@
 #include "batch/ordered_run.h"
 #include "batch/walk.h"
 #include "failures.h"
+#include "forms.h"
 #include "python_records.h"
 #include "python_text.h"
 
@@ -122,6 +123,9 @@ class RecordsIterator : public RunIterator {
   py::tuple next() {
     batch::FileOutcome outcome = RunIterator::next(nullptr);
     py::object path = pathToPython(outcome.path);
+    if (outcome.status == extract::kSuccess && outcome.richDocument) {
+      return py::make_tuple(path, richFileToPython(outcome.document));
+    }
     if (outcome.status == extract::kSuccess) {
       return py::make_tuple(path, steal(recordsToPython(outcome.records)));
     }
@@ -165,17 +169,19 @@ void defineIterator(py::module_& module, const char* name) {
       .def("close", &Iterator::close, "Stops the run and joins its threads.");
 }
 
-// The iterator class and the function that starts a run of it.
+// The iterator class and the function that starts a run of it; the rich
+// form's run makes FILE documents whichever the function.
 template <typename Iterator>
 void defineRun(py::module_& module, const char* function, batch::Work work, const char* doc) {
   defineIterator<Iterator>(module, Iterator::kClassName);
   module.def(
       function,
-      [work](py::handle paths, py::object jobs, bool all, bool follow) {
-        return std::make_unique<Iterator>(pathList(paths), runOptions(jobs, all, follow, work));
+      [work](py::handle paths, py::object jobs, bool all, bool follow, std::string_view form) {
+        const batch::Work chosen = isRichForm(form) ? batch::Work::kRichDocument : work;
+        return std::make_unique<Iterator>(pathList(paths), runOptions(jobs, all, follow, chosen));
       },
       py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(), py::arg("all") = false,
-      py::arg("follow") = false, doc);
+      py::arg("follow") = false, py::arg("form") = "basic", doc);
 }
 
 }  // namespace
@@ -201,20 +207,22 @@ void defineBatchIterators(py::module_& module) {
       "them, so os.fsencode gives back their bytes.");
   defineRun<RecordsIterator>(
       module, "describe_paths", batch::Work::kRecords,
-      "describe_paths(paths, jobs=None, *, all=False, follow=False)\n"
+      "describe_paths(paths, jobs=None, *, all=False, follow=False, form='basic')\n"
       "    -> iterator of (path, records or exception)\n\n"
       "Describes the files of walk(paths) on `jobs` C++ threads (default:\n"
       "the CPUs this process may run on) and yields them in walk order:\n"
-      "(path, records) as describe_file returns them, or (path, error) with\n"
+      "(path, records) as describe_file returns them (FILE with form='rich'),\n"
+      "or (path, error) with\n"
       "the OSError, ParseError or MemoryError that describe_file would\n"
       "raise. Waiting releases the GIL; memory holds a bounded window of\n"
       "finished files. close() (or dropping the iterator) stops the run.");
   defineRun<LinesIterator>(
       module, "json_lines", batch::Work::kDocument,
-      "json_lines(paths, jobs=None, *, all=False, follow=False)\n"
+      "json_lines(paths, jobs=None, *, all=False, follow=False, form='basic')\n"
       "    -> iterator of (status, line)\n\n"
       "The run of describe_paths, as the lines that declsift-batch prints\n"
-      "for the same paths (without line feeds), each with its status: 0,\n"
+      "for the same paths and form (without line feeds), each with its\n"
+      "status: 0,\n"
       "2 (read failure), 3 (parse failure) or 5 (memory ran out).");
 }
 

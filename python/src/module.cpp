@@ -15,6 +15,7 @@
 #include "arguments.h"
 #include "batch_iterators.h"
 #include "failures.h"
+#include "forms.h"
 #include "python_records.h"
 #include "python_text.h"
 
@@ -32,9 +33,22 @@ py::object recordsOf(const extract::Description& description, const PathArgument
   return steal(recordsToPython(description.records));
 }
 
-py::object describe(py::handle source, py::handle path) {
+py::object richFileOf(const extract::EncodedRichDescription& encoded, const PathArgument& path) {
+  if (encoded.failed) raiseFailure(encoded, path);
+  return richFileToPython(encoded.document);
+}
+
+py::object describe(py::handle source, py::handle path, std::string_view form) {
   SourceBytes bytes(source);
   const PathArgument name(path);
+  if (isRichForm(form)) {
+    extract::EncodedRichDescription encoded;
+    {
+      py::gil_scoped_release released;
+      encoded = extract::encodeRichSource(bytes.view(), name.bytes);
+    }
+    return richFileOf(encoded, name);
+  }
   extract::Description description;
   {
     py::gil_scoped_release released;
@@ -46,14 +60,16 @@ py::object describe(py::handle source, py::handle path) {
 // Below this a copy costs less than handing the GIL back and forth.
 constexpr std::size_t kUnlockedCopyBytes = std::size_t{1} << 20;
 
-py::object describeJSON(py::handle source, py::handle path) {
+// The document that `encode` makes of the source, as a str.
+template <typename Encoded, typename Encode>
+py::object documentOf(py::handle source, py::handle path, Encode encode) {
   SourceBytes bytes(source);
   const PathArgument name(path);
-  extract::EncodedDescription encoded;
+  Encoded encoded;
   bool ascii = false;
   {
     py::gil_scoped_release released;
-    encoded = extract::encodeSource(bytes.view(), name.bytes);
+    encoded = encode(bytes.view(), name.bytes);
     ascii = isAscii(encoded.document);
   }
   if (encoded.failed) raiseFailure(encoded, name);
@@ -70,8 +86,23 @@ py::object describeJSON(py::handle source, py::handle path) {
   return text;
 }
 
-py::object describeFile(py::handle path) {
+py::object describeJSON(py::handle source, py::handle path, std::string_view form) {
+  if (isRichForm(form)) {
+    return documentOf<extract::EncodedRichDescription>(source, path, extract::encodeRichSource);
+  }
+  return documentOf<extract::EncodedDescription>(source, path, extract::encodeSource);
+}
+
+py::object describeFile(py::handle path, std::string_view form) {
   const PathArgument name(path);
+  if (isRichForm(form)) {
+    extract::EncodedRichDescription encoded;
+    {
+      py::gil_scoped_release released;
+      encoded = extract::encodeRichFile(name.bytes);
+    }
+    return richFileOf(encoded, name);
+  }
   extract::Description description;
   {
     py::gil_scoped_release released;
@@ -89,21 +120,26 @@ PYBIND11_MODULE(_declsift, module) {
   setParseErrorType(py::module_::import("declsift._errors").attr("ParseError"));
 
   module.def("describe", &describe, py::arg("source"), py::arg("path") = "<input>",
-             "describe(source, path='<input>') -> list[dict]\n\n"
+             py::kw_only(), py::arg("form") = "basic",
+             "describe(source, path='<input>', *, form='basic') -> list[dict] or dict\n\n"
              "The top-level declarations of the Go source `source` (bytes, or str\n"
              "encoded as UTF-8), named `path` in error positions and line\n"
-             "directives: json.loads of what describe_json returns. Raises\n"
-             "ParseError when the source does not parse. Runs without the GIL.");
+             "directives: json.loads of what describe_json returns, the records\n"
+             "or, with form='rich', the FILE object. Raises ParseError when the\n"
+             "source does not parse. Runs without the GIL.");
   module.def("describe_json", &describeJSON, py::arg("source"), py::arg("path") = "<input>",
-             "describe_json(source, path='<input>') -> str\n\n"
+             py::kw_only(), py::arg("form") = "basic",
+             "describe_json(source, path='<input>', *, form='basic') -> str\n\n"
              "The document that the declsift program prints for the same bytes\n"
-             "and path, without its line feed. Raises ParseError when the source\n"
-             "does not parse. Runs without the GIL.");
-  module.def("describe_file", &describeFile, py::arg("path"),
-             "describe_file(path) -> list[dict]\n\n"
+             "and path, without its line feed; with form='rich', the FILE that\n"
+             "declsift-batch --form rich prints for it. Raises ParseError when\n"
+             "the source does not parse. Runs without the GIL.");
+  module.def("describe_file", &describeFile, py::arg("path"), py::kw_only(),
+             py::arg("form") = "basic",
+             "describe_file(path, *, form='basic') -> list[dict] or dict\n\n"
              "Reads the file at `path` (str, bytes or os.PathLike) whole and\n"
-             "describes it. A read failure raises OSError as open() would, with\n"
-             "errno, strerror and filename; a parse failure raises ParseError.\n"
-             "Runs without the GIL.");
+             "describes it as describe does. A read failure raises OSError as\n"
+             "open() would, with errno, strerror and filename; a parse failure\n"
+             "raises ParseError. Runs without the GIL.");
   defineBatchIterators(module);
 }

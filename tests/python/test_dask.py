@@ -115,3 +115,14 @@ def test_a_killed_worker_loses_and_doubles_no_line(batch_program, corpus, tmp_pa
         # The nanny started a new worker in place of the dead one.
         assert pids[victim] not in client.run(os.getpid).values()
     assert shard_lines(out) == expected
+
+
+def test_rich_shards_equal_declsift_batch_form_rich(batch_program, corpus, cluster, tmp_path):
+    expected = subprocess.run([str(batch_program), "--quiet", "-j", "2", "--form", "rich", *corpus],
+                              capture_output=True, check=False)
+    done = run_example("--scheduler", cluster.scheduler_address, "--out", str(tmp_path / "out"),
+                       "--partition-files", "40", "--form", "rich", *corpus)
+    assert done.returncode == expected.returncode, done.stderr
+    lines = shard_lines(tmp_path / "out")
+    assert lines == sorted(expected.stdout.splitlines())
+    assert b'"file":{"package":"' in lines[0] + lines[-1]
