@@ -30,7 +30,7 @@ corpus_roots=(/usr/share/go-1.19/src /usr/share/go-1.19/test)
 # no network, caches inside WORK.
 echo "building the reference with $("$go" version)"
 (cd "$here/reference" &&
-  GO111MODULE=off GOFLAGS= GOPROXY=off GOTOOLCHAIN=local \
+  GO111MODULE=off GOFLAGS= GOPROXY=off GOTOOLCHAIN=local GOENV=off \
   GOCACHE="$work/go-cache" GOPATH="$work/go-path" \
   "$go" build -o "$work/reference" main.go)
 
