@@ -13,7 +13,8 @@ when both accept it and the reference does not leave it out (for a line
 directive, or a block comment over lines after code, which Go 1.19 groups
 with what follows differently). Per set this prints the files compared and
 left out, the share of compared files whose FILE is the same value and the
-same bytes, the share of agreement of each member (of FILE, and of DECL over
+same bytes, the share whose decls pair with the records of declsift-batch's
+default form (the same names, of the matching kinds), the share of agreement of each member (of FILE, and of DECL over
 the decls of both sides paired in order), and the first differences; every
 difference goes to WORK/differences.txt. Exits 1 when a figure is below its
 floor, 2 on a setup fault.
@@ -77,6 +78,26 @@ def per_path(paths, work, name, *commands):
         yield path, *lines
 
 
+def batch_records(line):
+    """The records of a success line of declsift-batch's default form, or None."""
+    parsed = json.loads(line)
+    return parsed.get("records")
+
+
+# The default form's record type for each kind of DECL.
+RECORD_TYPES = {"func": {"func"}, "method": {"method"}, "type": {"struct", "interface", "type"},
+                "const": {"var"}, "var": {"var"}}
+
+
+def aligned(records, decls):
+    """Whether decls[i] and the i-th record other than the package record
+    name the same declaration."""
+    records = [record for record in records if record["type"] != "package"]
+    return len(records) == len(decls) and all(
+        record["name"] == decl["name"] and record["type"] in RECORD_TYPES[decl["kind"]]
+        for record, decl in zip(records, decls))
+
+
 def batch_file(line):
     """The raw FILE of a success line of declsift-batch, or None."""
     marker = b',"status":0,"file":'
@@ -93,6 +114,7 @@ class SetFigures:
         self.compared = 0
         self.same_value = 0
         self.same_bytes = 0
+        self.aligned = 0
         self.members = defaultdict(lambda: [0, 0])  # member -> [agree, seen]
         self.differences = []
 
@@ -159,8 +181,10 @@ def compare_file(figures, path, ours_raw, theirs_raw, differences_out):
 
 
 def compare_set(figures, paths, batch, reference, work, differences_out):
-    batch_command = [batch, "--form", "rich", "-0", "--files-from", "-"]
-    for path, our_line, their_line in per_path(paths, work, figures.name, batch_command, [reference]):
+    rich_command = [batch, "--form", "rich", "-0", "--files-from", "-"]
+    basic_command = [batch, "-0", "--files-from", "-"]
+    for path, our_line, their_line, basic_line in per_path(
+            paths, work, figures.name, rich_command, [reference], basic_command):
         our_file = batch_file(our_line)
         if their_line.startswith(b"!"):
             reason = their_line[1:].split(b" ", 1)[0].decode()
@@ -171,6 +195,14 @@ def compare_set(figures, paths, batch, reference, work, differences_out):
             figures.left_out["declsift rejects (only Go 1.19 accepts)"] += 1
         else:
             compare_file(figures, path, our_file, their_line, differences_out)
+            decls = json.loads(their_line).get("decls", [])
+            records = batch_records(basic_line)
+            if records is not None and aligned(records, decls):
+                figures.aligned += 1
+            else:
+                differences_out.write(f"{path}\tdecls do not pair with the default form's records\n")
+                if len(figures.differences) < SHOWN_DIFFERENCES:
+                    figures.differences.append(f"{path}\tdecls do not pair with the default form's records\n")
 
 
 def report(figures):
@@ -180,6 +212,8 @@ def report(figures):
           f"  ({figures.same_value}/{figures.compared} the same FILE)")
     print(f"  bytes {figures.percent(figures.same_bytes, figures.compared):7.3f} %"
           f"  ({figures.same_bytes}/{figures.compared} the same bytes)")
+    print(f"  aligned {figures.percent(figures.aligned, figures.compared):5.3f} %"
+          f"  ({figures.aligned}/{figures.compared} with decls that pair with the default form's records)")
     for name, (agree, seen) in sorted(figures.members.items()):
         if agree != seen:
             print(f"  member {name}: {figures.percent(agree, seen):.3f} % ({agree}/{seen})")
@@ -282,7 +316,8 @@ def main():
     floors = read_floors(options.floors)
     for figures in sets:
         for figure, value in [("file", figures.percent(figures.same_value, figures.compared)),
-                              ("bytes", figures.percent(figures.same_bytes, figures.compared))]:
+                              ("bytes", figures.percent(figures.same_bytes, figures.compared)),
+                              ("aligned", figures.percent(figures.aligned, figures.compared))]:
             floor = floors.get(f"{figures.name}_{figure}")
             if floor is not None and value < floor:
                 failures += 1
