@@ -28,6 +28,8 @@ import subprocess
 import sys
 from collections import Counter, defaultdict
 
+# damage.py sits beside this file; the source tree gets no bytecode cache.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import damage  # noqa: E402
 
