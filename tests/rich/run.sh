@@ -34,5 +34,5 @@ echo "building the reference with $("$go" version)"
   GOCACHE="$work/go-cache" GOPATH="$work/go-path" \
   "$go" build -o "$work/reference" main.go)
 
-exec /usr/bin/python3 "$here/compare.py" --reference "$work/reference" --batch "$batch" \
+/usr/bin/python3 "$here/compare.py" --reference "$work/reference" --batch "$batch" \
   --floors "$here/floors.txt" --work "$work" "$@" "${corpus_roots[@]}"
