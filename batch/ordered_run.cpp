@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "extract/describe.h"
+#include "extract/rich.h"
 #include "syntax/large_stack.h"
 
 namespace declsift::batch {
@@ -56,6 +57,11 @@ FileOutcome describeItem(WalkItem& item, Work work) {
     outcome.status = extract::kReadFailure;
     outcome.failureText = std::move(item.failure);
     outcome.errorNumber = item.errorNumber;
+  } else if (work == Work::kRichDocument) {
+    extract::EncodedRichDescription described = extract::encodeRichFile(item.path);
+    takeFailure(outcome, described);
+    outcome.document = std::move(described.document);
+    outcome.richDocument = true;
   } else if (work == Work::kDocument) {
     extract::EncodedDescription described = extract::encodeFile(item.path);
     takeFailure(outcome, described);

@@ -15,6 +15,7 @@
 #include "batch/ordered_run.h"
 #include "batch/walk.h"
 #include "failures.h"
+#include "forms.h"
 #include "python_records.h"
 #include "python_text.h"
 
@@ -146,6 +147,9 @@ class RecordsIterator : public RunIterator {
   py::tuple next() {
     batch::FileOutcome outcome = RunIterator::next(nullptr);
     py::object path = pathToPython(outcome.path);
+    if (outcome.status == extract::kSuccess && outcome.richDocument) {
+      return py::make_tuple(path, richFileToPython(outcome.document));
+    }
     if (outcome.status == extract::kSuccess) {
       return py::make_tuple(path, describedResult(recordsToPython(outcome.records), outcome.path));
     }
@@ -185,17 +189,19 @@ void defineIterator(py::module_& module, const char* name) {
       .def("close", &Iterator::close, "Stops the run and joins its threads.");
 }
 
-// The iterator class and the function that starts a run of it.
+// The iterator class and the function that starts a run of it; the rich
+// form's run makes FILE documents whichever the function.
 template <typename Iterator>
 void defineRun(py::module_& module, const char* function, batch::Work work) {
   defineIterator<Iterator>(module, Iterator::kClassName);
   module.def(
       function,
-      [work](py::handle paths, py::object jobs, bool all, bool follow) {
-        return std::make_unique<Iterator>(pathList(paths), runOptions(jobs, all, follow, work));
+      [work](py::handle paths, py::object jobs, bool all, bool follow, std::string_view form) {
+        const batch::Work chosen = isRichForm(form) ? batch::Work::kRichDocument : work;
+        return std::make_unique<Iterator>(pathList(paths), runOptions(jobs, all, follow, chosen));
       },
       py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(), py::arg("all") = false,
-      py::arg("follow") = false);
+      py::arg("follow") = false, py::arg("form") = "basic");
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ int describeFiles(batch::PathSource paths, const tools::BatchOptions& options) {
   batch::RunOptions runOptions;
   runOptions.walk = options.walk;
   runOptions.jobs = options.jobs;
+  runOptions.work = options.richForm ? batch::Work::kRichDocument : batch::Work::kDocument;
   batch::OrderedRun run(std::move(paths), runOptions);
   const bool shown = !options.quiet && (options.progress || ::isatty(STDERR_FILENO));
   tools::Progress progress(shown, run.jobs());
