@@ -80,8 +80,8 @@ namespace {
 
 // Reads the file through the one read path and hands its bytes to `describe`.
 template <typename Outcome, typename Describe>
-Outcome readAndDescribe(const std::string& path, Describe describe) {
-  source::FileContents file = source::readWholeFile(path);
+Outcome readAndDescribe(const std::string& path, source::Opening opening, Describe describe) {
+  source::FileContents file = source::readWholeFile(path, opening);
   if (!file.ok) {
     Outcome unread;
     unread.exitStatus = kReadFailure;
@@ -97,12 +97,12 @@ Outcome readAndDescribe(const std::string& path, Describe describe) {
 
 }  // namespace
 
-EncodedDescription encodeFile(const std::string& path) {
-  return readAndDescribe<EncodedDescription>(path, encodeSource);
+EncodedDescription encodeFile(const std::string& path, source::Opening opening) {
+  return readAndDescribe<EncodedDescription>(path, opening, encodeSource);
 }
 
-Description describeFile(const std::string& path) {
-  return readAndDescribe<Description>(path, describeSource);
+Description describeFile(const std::string& path, source::Opening opening) {
+  return readAndDescribe<Description>(path, opening, describeSource);
 }
 
 }  // namespace declsift::extract
