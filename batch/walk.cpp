@@ -160,7 +160,9 @@ struct Walk::State {
   }
 
   // Starts on a named path; true when that gives an item: the path is a
-  // file, or a directory that cannot be read.
+  // file, or a path or directory that cannot be read. A named path that
+  // does not exist, or that the process may not read, fails here as its
+  // read would fail, so that a walk alone (a listing) reports it too.
   bool startNamedPath(std::string path, WalkItem& item) {
     entered.clear();
     if (path.find('\0') != std::string::npos) {
@@ -168,7 +170,12 @@ struct Walk::State {
       return true;
     }
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::stat(path.c_str(), &info) != 0 ||
+        (!S_ISDIR(info.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)) {
+      fail("open", path, errno, item);
+      return true;
+    }
+    if (S_ISDIR(info.st_mode)) {
       // A named link to a directory is walked, with or without `follow`.
       const int fd = openDirectory(AT_FDCWD, path.c_str(), true);
       if (fd < 0) {

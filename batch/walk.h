@@ -20,7 +20,7 @@ struct WalkOptions {
 
 // One thing that the walk found: a file to describe, or a path that could
 // not be taken: a directory that could not be read, or a named path that
-// holds a NUL byte.
+// does not exist, may not be read or holds a NUL byte.
 struct WalkItem {
   // As named, or as walked: the directory's path, "/", the entry's name.
   std::string path;
@@ -48,10 +48,10 @@ PathSource pathsFrom(std::vector<std::string> paths);
 
 // The walk over the named paths, one item at a time:
 // - a named path that is a directory (or a link to one) is walked;
-//   anything else named, whatever its name or type, is a file, and one that
-//   does not exist is a file too, for the read to report; one that holds a
-//   NUL byte, which no system call can take, fails as
-//   "open P: invalid argument";
+//   anything else named, whatever its name or type, is a file; one that
+//   does not exist or may not be read fails as "open P: REASON", as its
+//   read would, and one that holds a NUL byte, which no system call can
+//   take, as "open P: invalid argument";
 // - a walk is depth first, each directory's entries in byte order of their
 //   names; it takes regular files (and links to them) whose names end in
 //   ".go", and descends into directories, and into links to directories

@@ -32,7 +32,7 @@ batch::WalkOptions walkOptions(bool all, bool follow) {
 py::object pathToPython(const std::string& path) { return steal(fileNameToPython(path)); }
 
 // The items of the walk: (path, None) for a file, (path, OSError) for a
-// directory that could not be read. Each step reads directories with the
+// named path or a directory that cannot be read. Each step reads directories with the
 // GIL released.
 class WalkIterator {
  public:
@@ -50,8 +50,7 @@ class WalkIterator {
     if (!found) throw py::stop_iteration();
     py::object path = pathToPython(item.path);
     if (item.isFile()) return py::make_tuple(path, py::none());
-    return py::make_tuple(path, failureError(extract::kReadFailure, item.failure,
-                                             item.errorNumber, {}, path));
+    return py::make_tuple(path, failureError(item.status, item.failure, item.errorNumber, {}, path));
   }
 
  private:
@@ -193,8 +192,8 @@ void defineBatchIterators(py::module_& module) {
       py::arg("paths"), py::kw_only(), py::arg("all") = false, py::arg("follow") = false,
       "walk(paths, *, all=False, follow=False) -> iterator of (path, error)\n\n"
       "The files that declsift-batch describes for `paths`, in its order:\n"
-      "(path, None) for each file and (path, OSError) for each directory\n"
-      "that cannot be read. A named directory is walked, depth first, each\n"
+      "(path, None) for each file and (path, OSError) for each named path\n"
+      "or directory that cannot be read. A named directory is walked, depth first, each\n"
       "directory's entries in byte order, taking .go files and skipping\n"
       "what the go command skips unless `all`; links to directories are\n"
       "followed only with `follow`. Paths are str as os.fsdecode gives\n"

@@ -89,6 +89,10 @@ run "walk --all" 3 "$(printf '%s\n' '{"path":"tree/.hidden/h.go","status":0,"rec
 [ "$(cat "$work/dot")" == '{"path":"./bad.go","status":3,"error":"./bad.go:2:5: expected '\''IDENT'\'', found '\''='\''"}
 {"path":"./f.go","status":0,"records":'$f_records'}' ] && pass || fail "no PATH walks ."
 run "--list" 0 "$(printf '%s\n' tree/a/bad.go tree/a/f.go "tree/b$(printf '\377').go" tree/x.go/in.go)" "" -- --list tree
+# A named path that does not exist is no file to list: reported as
+# describing it reports it, with the same status.
+run "--list missing" 2 "tree/a/f.go" "declsift-batch: open missing.go: no such file or directory" \
+  -- --list missing.go tree/a/f.go
 
 # --- Named paths: any name, missing ones, duplicates each time; "-" is a
 # path; a named FIFO is not opened by the walk but read as named.

@@ -116,13 +116,19 @@ TEST(BatchWalk, NamedPaths) {
   tree.file("notes.txt");
   tree.file(".hidden/h.go");
   const std::string prefix = tree.root() + "/";
-  // A named file whatever its name, a missing one for the read to report,
-  // a named hidden directory walked, duplicates each time, a trailing "/"
-  // not doubled.
+  // A named file whatever its name, a missing one failed as its read would
+  // fail it, a named hidden directory walked, duplicates each time, a
+  // trailing "/" not doubled.
   EXPECT_EQ(walkedPaths({prefix + "notes.txt", prefix + "gone.go", prefix + ".hidden",
                          prefix + "d/", prefix + "d/"},
                         {}, prefix),
-            (std::vector<std::string>{"notes.txt", "gone.go", ".hidden/h.go", "d/a.go", "d/a.go"}));
+            (std::vector<std::string>{"notes.txt", "FAILED gone.go", ".hidden/h.go", "d/a.go",
+                                      "d/a.go"}));
+  const std::vector<WalkItem> missing = walkAll({prefix + "gone.go"}, {});
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0].failure, extract::encodeFile(prefix + "gone.go").failureText);
+  EXPECT_EQ(missing[0].errorNumber, ENOENT);
+  EXPECT_EQ(missing[0].status, extract::kReadFailure);
 }
 
 // A tree deeper than PATH_MAX: each directory is opened relative to the one
