@@ -133,16 +133,23 @@ struct Walk::State {
       closeDescriptor(frame.fd);
       return Entered::kSkipped;
     }
-    if (!readEntries(fd, entryBuffer, frame.entries)) {
-      const int number = errno;
+    // Memory that runs out on the way ends the walk's call, not the
+    // descriptor.
+    try {
+      if (!readEntries(fd, entryBuffer, frame.entries)) {
+        const int number = errno;
+        closeDescriptor(frame.fd);
+        return fail("read", path, number, item);
+      }
+      std::sort(frame.entries.begin(), frame.entries.end(),
+                [](const Entry& a, const Entry& b) { return a.name < b.name; });
+      frame.prefix = path;
+      if (!frame.prefix.ends_with('/')) frame.prefix += '/';
+      stack.push_back(std::move(frame));
+    } catch (...) {
       closeDescriptor(frame.fd);
-      return fail("read", path, number, item);
+      throw;
     }
-    std::sort(frame.entries.begin(), frame.entries.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    frame.prefix = path;
-    if (!frame.prefix.ends_with('/')) frame.prefix += '/';
-    stack.push_back(std::move(frame));
     // Over its share, the walk lets go of the shallowest directory that it
     // holds below the named one; it opens it again on the way back.
     if (stack.size() > heldDirectories) closeDescriptor(stack[stack.size() - heldDirectories].fd);
