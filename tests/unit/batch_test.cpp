@@ -183,6 +183,38 @@ TEST(BatchWalk, DirectorySwappedForLink) {
   }
 }
 
+// With descriptors for two directories only, the walk lets go of those
+// between the named one and the deepest, and finds them again on the way up:
+// through "..", where that leads to the directory first entered (b, moved
+// but the same), else by name from the named directory; there "a" is now
+// another directory, so the rest of a is not walked, and says so.
+TEST(BatchWalk, DirectoryMovedDuringTheWalk) {
+  ScratchTree tree;
+  tree.file("root/a/b/c/f.go");
+  tree.file("root/a/z.go");
+  tree.file("root/zz.go");
+  const auto open = std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit few = saved;
+  few.rlim_cur = static_cast<rlim_t>(open) + 8;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  Walk walk({tree.path("root")}, {});
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  WalkItem item;
+  ASSERT_TRUE(walk.next(item));
+  EXPECT_EQ(item.path, tree.path("root/a/b/c/f.go"));
+  fs::rename(tree.path("root/a/b"), tree.path("root/b2"));
+  fs::rename(tree.path("root/a"), tree.path("a.old"));
+  tree.directory("root/a");
+  ASSERT_TRUE(walk.next(item));
+  EXPECT_EQ(item.path, tree.path("root/a"));
+  EXPECT_EQ(item.failure, "open " + tree.path("root/a") + ": no such file or directory");
+  ASSERT_TRUE(walk.next(item));
+  EXPECT_EQ(item.path, tree.path("root/zz.go"));
+  EXPECT_FALSE(walk.next(item));
+}
+
 // A named path with a NUL byte would name another file at the system call:
 // it fails as the system would fail it, and the walk goes on.
 TEST(BatchWalk, NamedPathWithNul) {
