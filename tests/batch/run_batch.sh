@@ -221,7 +221,13 @@ stalled_run() {
   # sees its end when the tool exits.
   (exec 8>&- "$tool" -j 1 "$dir" >"$work/out.fifo" 2>"$work/err") &
   pid=$!
-  (exec 8>&-; sleep 120; kill -KILL "$pid") >/dev/null 2>&1 &
+  (
+    exec 8>&-
+    sleep 120 &
+    trap 'kill $!; exit' TERM
+    wait $!
+    kill -KILL "$pid"
+  ) >/dev/null 2>&1 &
   watchdog=$!
   wait_blocked "$pid" || fail "$dir: the run did not stand still"
   eval "$change"
@@ -231,7 +237,7 @@ stalled_run() {
   exec 8>&- 9<&-
   wait "$pid"
   status=$?
-  pkill -P "$watchdog"
+  kill "$watchdog"
   wait "$reader"
   rm -f "$work/out.fifo"
 }
