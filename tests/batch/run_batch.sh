@@ -237,7 +237,7 @@ stalled_run() {
   exec 8>&- 9<&-
   wait "$pid"
   status=$?
-  kill "$watchdog"
+  kill "$watchdog" 2>/dev/null
   wait "$reader"
   rm -f "$work/out.fifo"
 }
