@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "batch/descriptors.h"
 #include "extract/describe.h"
 #include "extract/rich.h"
 #include "syntax/large_stack.h"
@@ -53,21 +54,22 @@ void takeFailure(FileOutcome& outcome, Described& described) {
 
 FileOutcome describeItem(WalkItem& item, Work work) {
   FileOutcome outcome;
+  const source::Opening opening = item.walked ? source::Opening::kWalked : source::Opening::kAsNamed;
   if (!item.isFile()) {
-    outcome.status = extract::kReadFailure;
+    outcome.status = item.status;
     outcome.failureText = std::move(item.failure);
     outcome.errorNumber = item.errorNumber;
   } else if (work == Work::kRichDocument) {
-    extract::EncodedRichDescription described = extract::encodeRichFile(item.path);
+    extract::EncodedRichDescription described = extract::encodeRichFile(item.path, opening);
     takeFailure(outcome, described);
     outcome.document = std::move(described.document);
     outcome.richDocument = true;
   } else if (work == Work::kDocument) {
-    extract::EncodedDescription described = extract::encodeFile(item.path);
+    extract::EncodedDescription described = extract::encodeFile(item.path, opening);
     takeFailure(outcome, described);
     outcome.document = std::move(described.document);
   } else {
-    extract::Description described = extract::describeFile(item.path);
+    extract::Description described = extract::describeFile(item.path, opening);
     takeFailure(outcome, described);
     outcome.records = std::move(described.records);
   }
@@ -136,6 +138,10 @@ struct OrderedRun::Shared {
   std::uint64_t found = 0;
   std::uint64_t taken = 0;
   std::uint64_t delivered = 0;
+  // Workers with files in hand, and the most at once: each holds one file
+  // open at a time, within the descriptors that the walk leaves.
+  std::size_t busy = 0;
+  std::size_t mostBusy = 0;
   // Outcome number n in slot n % window, from `delivered` on.
   std::vector<std::optional<FileOutcome>> slots;
   bool walkEnded = false;
@@ -204,7 +210,7 @@ struct OrderedRun::Shared {
       for (;;) {
         workerMayGo.wait(lock, [&] {
           return cancelled || (walkEnded && pending.empty()) ||
-                 (!pending.empty() && taken < delivered + slots.size());
+                 (!pending.empty() && taken < delivered + slots.size() && busy < mostBusy);
         });
         if (cancelled || pending.empty()) return;
         const std::uint64_t first = taken;
@@ -216,6 +222,7 @@ struct OrderedRun::Shared {
           pending.pop_front();
         }
         taken += count;
+        ++busy;
         if (pending.size() + count >= kPendingLimit) walkMayGo.notify_one();
         lock.unlock();
         for (WalkItem& item : items) outcomes.push_back(describeItem(item, options.work));
@@ -225,6 +232,7 @@ struct OrderedRun::Shared {
           slots[(first + index) % slots.size()] = std::move(outcomes[index]);
         }
         outcomes.clear();
+        if (busy-- == mostBusy) workerMayGo.notify_one();
         if (first == delivered) outcomeReady.notify_one();
       }
     } catch (...) {
@@ -261,6 +269,7 @@ OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make
   shared_->options = options;
   shared_->paths = std::move(paths);
   shared_->slots.resize(options.window);
+  shared_->mostBusy = std::min<std::size_t>(options.jobs, readDescriptors(freeDescriptors()));
   Shared& shared = *shared_;
   try {
     shared.threads.push_back(std::make_unique<LargeStackThread>(

@@ -57,12 +57,12 @@ EncodedDescription encodeSource(std::string_view source, const std::string& path
   return encodeSourceWith(source, path, kRecordParse);
 }
 
-EncodedDescription encodeFile(const std::string& path) {
-  return steps::readAndDescribe<EncodedDescription>(path, encodeSource);
+EncodedDescription encodeFile(const std::string& path, source::Opening opening) {
+  return steps::readAndDescribe<EncodedDescription>(path, opening, encodeSource);
 }
 
-Description describeFile(const std::string& path) {
-  return steps::readAndDescribe<Description>(path, describeSource);
+Description describeFile(const std::string& path, source::Opening opening) {
+  return steps::readAndDescribe<Description>(path, opening, describeSource);
 }
 
 }  // namespace declsift::extract

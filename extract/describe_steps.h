@@ -65,10 +65,11 @@ Outcome describeOrReportOutOfMemory(std::string_view source, const std::string& 
   }
 }
 
-// Reads the file through the one read path and hands its bytes to `describe`.
+// Reads the file through the one read path, opened as `opening` says, and
+// hands its bytes to `describe`.
 template <typename Outcome, typename Describe>
-Outcome readAndDescribe(const std::string& path, Describe describe) {
-  source::FileContents file = source::readWholeFile(path);
+Outcome readAndDescribe(const std::string& path, source::Opening opening, Describe describe) {
+  source::FileContents file = source::readWholeFile(path, opening);
   if (!file.ok) {
     Outcome unread;
     unread.exitStatus = kReadFailure;

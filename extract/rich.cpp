@@ -24,12 +24,12 @@ EncodedRichDescription encodeRichSource(std::string_view source, const std::stri
       });
 }
 
-EncodedRichDescription encodeRichFile(const std::string& path) {
-  return steps::readAndDescribe<EncodedRichDescription>(path, encodeRichSource);
+EncodedRichDescription encodeRichFile(const std::string& path, source::Opening opening) {
+  return steps::readAndDescribe<EncodedRichDescription>(path, opening, encodeRichSource);
 }
 
-RichDescription describeRichFile(const std::string& path) {
-  return steps::readAndDescribe<RichDescription>(path, describeRichSource);
+RichDescription describeRichFile(const std::string& path, source::Opening opening) {
+  return steps::readAndDescribe<RichDescription>(path, opening, describeRichSource);
 }
 
 }  // namespace declsift::extract

@@ -40,7 +40,9 @@ RichDescription describeRichSource(std::string_view source, const std::string& p
 EncodedRichDescription encodeRichSource(std::string_view source, const std::string& path);
 
 // Read through the one read path, as encodeFile and describeFile.
-EncodedRichDescription encodeRichFile(const std::string& path);
-RichDescription describeRichFile(const std::string& path);
+EncodedRichDescription encodeRichFile(const std::string& path,
+                                      source::Opening opening = source::Opening::kAsNamed);
+RichDescription describeRichFile(const std::string& path,
+                                 source::Opening opening = source::Opening::kAsNamed);
 
 }  // namespace declsift::extract

@@ -56,8 +56,8 @@ def walk(paths: Iterable[Path], *, all: bool = False,
          follow: bool = False) -> Iterator[tuple[str, OSError | None]]:
     """The files that declsift-batch describes for `paths`, in its order.
 
-    Yields (path, None) for each file and (path, OSError) for each
-    directory that cannot be read. A named directory is walked depth first,
+    Yields (path, None) for each file and (path, OSError) for each named
+    path or directory that cannot be read. A named directory is walked depth first,
     each directory's entries in byte order, taking .go files and skipping
     what the go command skips unless `all`; links to directories are
     followed only with `follow`. Paths are str as os.fsdecode gives them,

@@ -36,7 +36,7 @@ batch::WalkOptions walkOptions(bool all, bool follow) {
 py::object pathToPython(const std::string& path) { return steal(fileNameToPython(path)); }
 
 // The items of the walk: (path, None) for a file, (path, OSError) for a
-// directory that could not be read. Each step reads directories with the
+// named path or a directory that cannot be read. Each step reads directories with the
 // GIL released.
 class WalkIterator {
  public:
@@ -54,8 +54,7 @@ class WalkIterator {
     if (!found) throw py::stop_iteration();
     py::object path = pathToPython(item.path);
     if (item.isFile()) return py::make_tuple(path, py::none());
-    return py::make_tuple(path, failureError(extract::kReadFailure, item.failure,
-                                             item.errorNumber, {}, path));
+    return py::make_tuple(path, failureError(item.status, item.failure, item.errorNumber, {}, path));
   }
 
  private:

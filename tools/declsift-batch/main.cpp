@@ -102,7 +102,7 @@ int listFiles(batch::PathSource paths, const tools::BatchOptions& options) {
   while (walk.next(item)) {
     if (!item.isFile()) {
       complain(item.failure);
-      status = worse(status, extract::kReadFailure);
+      status = worse(status, item.status);
       continue;
     }
     if (!output.add(item.path) || !output.add(terminator))
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
   }
   if (list && !list->failure().empty()) {
     complain(list->failure());
-    status = worse(status, extract::kReadFailure);
+    status = list->misused() ? extract::kUsage : worse(status, extract::kReadFailure);
   }
   return status;
 }
