@@ -41,6 +41,22 @@ Offset GoCommentRule::nextNonBlank(std::size_t group) {
 }
 
 std::optional<std::size_t> GoCommentRule::leadComment(Offset token) {
+  if (token != leadToken_) {
+    lead_ = findLeadComment(token);
+    leadToken_ = token;
+  }
+  return lead_;
+}
+
+std::optional<std::size_t> GoCommentRule::lineComment(Offset end) {
+  if (end != lineEnd_) {
+    line_ = findLineComment(end);
+    lineEnd_ = end;
+  }
+  return line_;
+}
+
+std::optional<std::size_t> GoCommentRule::findLeadComment(Offset token) {
   if (token == kNoPosition) return std::nullopt;
   auto after = std::partition_point(
       comments_.groups.begin(), comments_.groups.end(), [&](const syntax::CommentGroup& group) {
@@ -53,7 +69,7 @@ std::optional<std::size_t> GoCommentRule::leadComment(Offset token) {
   return group;
 }
 
-std::optional<std::size_t> GoCommentRule::lineComment(Offset end) {
+std::optional<std::size_t> GoCommentRule::findLineComment(Offset end) {
   if (end == kNoPosition) return std::nullopt;
   auto first = std::partition_point(
       comments_.groups.begin(), comments_.groups.end(), [&](const syntax::CommentGroup& group) {
@@ -90,14 +106,21 @@ const std::string& GoCommentRule::text(std::size_t group) {
   return text_;
 }
 
-std::vector<std::string> GoCommentRule::directives(std::size_t group) const {
-  std::vector<std::string> lines;
+const std::vector<std::string>& GoCommentRule::directives(std::size_t group) {
+  if (directivesGroup_ == group) return directives_;
+  directivesGroup_ = group;
+  std::vector<std::string>& lines = directives_;
+  lines.clear();
   const syntax::CommentGroup& members = comments_.groups[group];
   for (std::uint32_t i = 0; i < members.count; ++i) {
     const syntax::Comment& comment = comments_.comments[members.first + i];
-    std::string text = syntax::commentText(comments_.source, comment);
-    if (text.size() > 2 && text[1] == '/' && isCommentDirective(std::string_view(text).substr(2))) {
-      lines.push_back(std::move(text));
+    auto start = static_cast<std::size_t>(comment.start);
+    std::string_view written =
+        comments_.source.substr(start, static_cast<std::size_t>(comment.sourceEnd) - start);
+    // A carriage return can only end a line comment, where the test never
+    // reaches it.
+    if (written.size() > 2 && written[1] == '/' && isCommentDirective(written.substr(2))) {
+      lines.push_back(syntax::commentText(comments_.source, comment));
     }
   }
   return lines;

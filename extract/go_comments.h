@@ -18,7 +18,9 @@ namespace declsift::extract {
 // - a line comment is a trailing group after which the line ends; the item
 //   that ends before it on its line, with at most a semicolon between them,
 //   owns it.
-// Lookups cost a binary search over the groups.
+// Lookups cost a binary search over the groups; the answer to the last
+// question of each kind is kept, as the names of one spec or one field ask
+// it one after the other, and its cost must not repeat with each of them.
 class GoCommentRule {
  public:
   GoCommentRule(FileComments comments, const source::PositionTable& table);
@@ -32,10 +34,13 @@ class GoCommentRule {
   // the group asked for last is kept: the specs of a group ask for its doc
   // one after the other.
   const std::string& text(std::size_t group);
-  // The full text of each directive line of the group, in order.
-  std::vector<std::string> directives(std::size_t group) const;
+  // The full text of each directive line of the group, in order; valid
+  // until the next call.
+  const std::vector<std::string>& directives(std::size_t group);
 
  private:
+  std::optional<std::size_t> findLeadComment(source::Offset token);
+  std::optional<std::size_t> findLineComment(source::Offset end);
   source::Offset groupStart(std::size_t group) const;
   // Just after the group's last byte.
   source::Offset groupEnd(std::size_t group) const;
@@ -54,6 +59,12 @@ class GoCommentRule {
   std::vector<source::Offset> nextNonBlank_;
   std::optional<std::size_t> textGroup_;  // the group whose text is text_
   std::string text_;
+  std::optional<std::size_t> directivesGroup_;
+  std::vector<std::string> directives_;
+  source::Offset leadToken_ = source::kNoPosition;
+  std::optional<std::size_t> lead_;
+  source::Offset lineEnd_ = source::kNoPosition;
+  std::optional<std::size_t> line_;
 };
 
 }  // namespace declsift::extract

@@ -60,11 +60,11 @@ void appendInteger(std::string& out, std::int64_t value) {
   out.append(digits, result.ptr);
 }
 
-// [line,column,offset], made in one piece.
-void appendPos(std::string& out, const RichPos& pos) {
-  constexpr std::ptrdiff_t kDigits = 20;  // enough for any std::int64_t
-  char piece[3 * kDigits + 4];
-  char* at = piece;
+constexpr std::ptrdiff_t kDigits = 20;  // enough for any std::int64_t
+constexpr std::size_t kPosPiece = 3 * kDigits + 4;
+
+// Writes [line,column,offset] at `at`, which has kPosPiece bytes of room.
+char* writePos(char* at, const RichPos& pos) {
   *at++ = '[';
   at = std::to_chars(at, at + kDigits, pos.line).ptr;
   *at++ = ',';
@@ -72,7 +72,13 @@ void appendPos(std::string& out, const RichPos& pos) {
   *at++ = ',';
   at = std::to_chars(at, at + kDigits, pos.offset).ptr;
   *at++ = ']';
-  out.append(piece, static_cast<std::size_t>(at - piece));
+  return at;
+}
+
+// Positions are made in one piece each, spans too.
+void appendPos(std::string& out, const RichPos& pos) {
+  char piece[kPosPiece];
+  out.append(piece, static_cast<std::size_t>(writePos(piece, pos) - piece));
 }
 
 void ObjectWriter::integer(std::string_view name, std::int64_t value) {
@@ -82,12 +88,14 @@ void ObjectWriter::integer(std::string_view name, std::int64_t value) {
 void ObjectWriter::pos(std::string_view name, const RichPos& value) { appendPos(key(name), value); }
 
 void ObjectWriter::span(std::string_view name, const RichSpan& value) {
-  std::string& out = key(name);
-  out += '[';
-  appendPos(out, value.begin);
-  out += ',';
-  appendPos(out, value.end);
-  out += ']';
+  char piece[2 * kPosPiece + 3];
+  char* at = piece;
+  *at++ = '[';
+  at = writePos(at, value.begin);
+  *at++ = ',';
+  at = writePos(at, value.end);
+  *at++ = ']';
+  key(name).append(piece, static_cast<std::size_t>(at - piece));
 }
 
 void ObjectWriter::optionalTexts(std::string_view name, std::span<const std::string> values) {

@@ -432,7 +432,13 @@ RichFile RichWalk::finish(std::string_view source, const ParsedFile& file,
     if (sameDeclaration && previous->span.begin.offset == decl.span.begin.offset) {
       decl.span = previous->span;
     } else {
-      positions.resolve(decl.span);
+      // A spec's span begins at its first name, most often the record's.
+      if (decl.span.begin.offset == decl.pos.offset) {
+        decl.span.begin = decl.pos;
+      } else {
+        positions.resolve(decl.span.begin);
+      }
+      positions.resolve(decl.span.end);
     }
     if (sameDeclaration) {
       decl.declSpan = previous->declSpan;
