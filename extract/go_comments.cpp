@@ -114,13 +114,11 @@ const std::vector<std::string>& GoCommentRule::directives(std::size_t group) {
   const syntax::CommentGroup& members = comments_.groups[group];
   for (std::uint32_t i = 0; i < members.count; ++i) {
     const syntax::Comment& comment = comments_.comments[members.first + i];
-    auto start = static_cast<std::size_t>(comment.start);
-    std::string_view written =
-        comments_.source.substr(start, static_cast<std::size_t>(comment.sourceEnd) - start);
-    // A carriage return can only end a line comment, where the test never
-    // reaches it.
-    if (written.size() > 2 && written[1] == '/' && isCommentDirective(written.substr(2))) {
-      lines.push_back(syntax::commentText(comments_.source, comment));
+    // The test reads the comment's text, without the carriage returns that
+    // may stand anywhere in a line comment, as the documentation text does.
+    std::string text = syntax::commentText(comments_.source, comment);
+    if (text.size() > 2 && text[1] == '/' && isCommentDirective(std::string_view(text).substr(2))) {
+      lines.push_back(std::move(text));
     }
   }
   return lines;
