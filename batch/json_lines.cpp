@@ -20,7 +20,11 @@ void appendHead(std::string& out, const FileOutcome& outcome) {
   }
   out += ",\"status\":";
   out += std::to_string(outcome.status);
-  out += outcome.status == 0 ? ",\"records\":" : ",\"error\":";
+  if (outcome.status != 0) {
+    out += ",\"error\":";
+  } else {
+    out += outcome.richDocument ? ",\"file\":" : ",\"records\":";
+  }
 }
 
 constexpr std::string_view kTail = "}\n";

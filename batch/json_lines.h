@@ -12,6 +12,7 @@ namespace declsift::batch {
 
 // Appends the outcome's line and its line feed:
 //   {"path":P,"status":0,"records":DOC}
+//   {"path":P,"status":0,"file":FILE}      (the rich form)
 //   {"path":P,"status":S,"error":TEXT}      (S other than 0)
 // DOC is the outcome's document as it is, TEXT its failure text. When the
 // path is not valid UTF-8 (so that P shows \ufffd in place of its bad

@@ -14,7 +14,9 @@
 #include <system_error>
 #include <thread>
 
+#include "batch/descriptors.h"
 #include "extract/describe.h"
+#include "extract/rich.h"
 #include "source/thread_with_stack.h"
 
 namespace declsift::batch {
@@ -64,16 +66,22 @@ void takeFailure(FileOutcome& outcome, Described& described) {
 
 FileOutcome describeItem(WalkItem& item, Work work) {
   FileOutcome outcome;
+  const source::Opening opening = item.walked ? source::Opening::kWalked : source::Opening::kAsNamed;
   if (!item.isFile()) {
-    outcome.status = extract::kReadFailure;
+    outcome.status = item.status;
     outcome.failureText = std::move(item.failure);
     outcome.errorNumber = item.errorNumber;
+  } else if (work == Work::kRichDocument) {
+    extract::EncodedRichDescription described = extract::encodeRichFile(item.path, opening);
+    takeFailure(outcome, described);
+    outcome.document = std::move(described.document);
+    outcome.richDocument = true;
   } else if (work == Work::kDocument) {
-    extract::EncodedDescription described = extract::encodeFile(item.path);
+    extract::EncodedDescription described = extract::encodeFile(item.path, opening);
     takeFailure(outcome, described);
     outcome.document = std::move(described.document);
   } else {
-    extract::Description described = extract::describeFile(item.path);
+    extract::Description described = extract::describeFile(item.path, opening);
     takeFailure(outcome, described);
     outcome.records = std::move(described.records);
   }
@@ -119,6 +127,10 @@ struct OrderedRun::Shared {
   std::uint64_t found = 0;
   std::uint64_t taken = 0;
   std::uint64_t delivered = 0;
+  // Workers with files in hand, and the most at once: each holds one file
+  // open at a time, within the descriptors that the walk leaves.
+  std::size_t busy = 0;
+  std::size_t mostBusy = 0;
   // Outcome number `delivered` + i at index i, once finished; it grows as
   // far as the workers run ahead.
   std::deque<std::optional<FileOutcome>> finished;
@@ -194,7 +206,7 @@ struct OrderedRun::Shared {
       for (;;) {
         workerMayGo.wait(lock, [&] {
           return cancelled || (walkEnded && pending.empty()) ||
-                 (!pending.empty() && windowHasRoom());
+                 (!pending.empty() && windowHasRoom() && busy < mostBusy);
         });
         if (cancelled || pending.empty()) return;
         const std::uint64_t first = taken;
@@ -206,6 +218,7 @@ struct OrderedRun::Shared {
           pending.pop_front();
         }
         taken += count;
+        ++busy;
         if (pending.size() + count >= kPendingLimit) walkMayGo.notify_one();
         lock.unlock();
         std::uint64_t bytes = 0;
@@ -230,6 +243,7 @@ struct OrderedRun::Shared {
           finished[at] = std::move(outcomes[index]);
         }
         outcomes.clear();
+        if (busy-- == mostBusy) workerMayGo.notify_one();
         if (first == delivered) outcomeReady.notify_one();
       }
     } catch (...) {
@@ -280,6 +294,7 @@ OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make
   shared_->options = options;
   shared_->paths = std::move(paths);
   shared_->windowBytes = kWindowBytesPerJob * options.jobs;
+  shared_->mostBusy = std::min<std::size_t>(options.jobs, readDescriptors(freeDescriptors()));
   Shared& shared = *shared_;
   try {
     shared.threads.push_back(std::make_unique<source::ThreadWithStack>(

@@ -20,6 +20,7 @@ namespace declsift::batch {
 enum class Work {
   kDocument,  // the output document (FileOutcome::document)
   kRecords,   // the records (FileOutcome::records)
+  kRichDocument,  // the rich form's FILE document (FileOutcome::document)
 };
 
 // One file's outcome, or an unreadable directory's.
@@ -38,6 +39,8 @@ struct FileOutcome {
   // On success with Work::kDocument: what `declsift PATH` prints, without
   // its line feed.
   std::string document;
+  // Whether `document` is the rich form's FILE (Work::kRichDocument).
+  bool richDocument = false;
   // On success with Work::kRecords.
   std::vector<extract::GoDecl> records;
   // The bytes read from the file.

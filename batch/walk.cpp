@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "batch/descriptors.h"
+#include "extract/describe.h"
 #include "source/errno_text.h"
 
 namespace declsift::batch {
@@ -21,11 +23,20 @@ struct Entry {
 };
 
 // A directory on the way down, read whole and sorted, and how far the walk
-// has got in it.
+// has got in it. Its descriptor is held while it is the named directory or
+// among the deepest few; the walk's next entry is opened relative to it.
 struct Frame {
   std::string prefix;  // the directory's path and "/"
   std::vector<Entry> entries;
   std::size_t next = 0;
+  int fd = -1;
+  // To know the directory again when it is reopened.
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  // The entry that the walk has gone down into last: while a directory
+  // deeper down is walked, the name of the subdirectory that leads there.
+  const std::string& current() const { return entries[next - 1].name; }
 };
 
 bool endsWithGo(std::string_view name) { return name.ends_with(".go"); }
@@ -41,13 +52,44 @@ unsigned char typeOfMode(mode_t mode) {
   return DT_UNKNOWN;
 }
 
-int openDirectory(const std::string& path) {
+int openDirectory(int parent, const char* name, bool follow) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd = ::openat(parent, name, flags);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
+
+void closeDescriptor(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+bool isFrame(int fd, const Frame& frame) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && info.st_dev == frame.device && info.st_ino == frame.inode;
+}
+
+// The directory entries of `fd` from its start, "." and ".." left out;
+// false with errno set when reading fails.
+bool readEntries(int fd, std::vector<char>& buffer, std::vector<Entry>& entries) {
+  for (;;) {
+    const ssize_t size = ::getdents64(fd, buffer.data(), buffer.size());
+    if (size < 0 && errno == EINTR) continue;
+    if (size < 0) return false;
+    if (size == 0) return true;
+    for (ssize_t offset = 0; offset < size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+      offset += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      entries.push_back({std::string(name), entry->d_type});
+    }
+  }
+}
+
+constexpr std::size_t kEntryBufferBytes = 32 * 1024;
 
 }  // namespace
 
@@ -58,43 +100,59 @@ struct Walk::State {
   // The directories entered under the current named path, by device and
   // inode; kept only when links are followed.
   std::set<std::pair<dev_t, ino_t>> entered;
+  // The directory descriptors that the walk holds at most (besides one
+  // being opened): the named directory's and those of the deepest
+  // directories on the way down.
+  std::size_t heldDirectories = walkDescriptors(freeDescriptors());
+  std::vector<char> entryBuffer = std::vector<char>(kEntryBufferBytes);
+
+  State(PathSource source, WalkOptions walkOptions)
+      : paths(std::move(source)), options(walkOptions) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    for (Frame& frame : stack) closeDescriptor(frame.fd);
+  }
 
   enum class Entered { kYes, kSkipped, kFailed };
 
-  // Reads the directory at `path` and pushes it; on failure fills `item`.
-  Entered enter(const std::string& path, WalkItem& item) {
-    int fd = openDirectory(path);
-    if (fd < 0) return fail("open", path, errno, item);
-    if (options.follow) {
-      struct stat info {};
-      if (::fstat(fd, &info) == 0 && !entered.emplace(info.st_dev, info.st_ino).second) {
-        ::close(fd);
-        return Entered::kSkipped;
-      }
-    }
-    DIR* directory = ::fdopendir(fd);
-    if (directory == nullptr) {
+  // Reads the directory open as `fd`, whose path is `path`, and pushes it,
+  // taking over the descriptor; on failure fills `item`.
+  Entered enter(int fd, const std::string& path, WalkItem& item) {
+    Frame frame;
+    frame.fd = fd;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
       const int number = errno;
-      ::close(fd);
+      closeDescriptor(frame.fd);
       return fail("open", path, number, item);
     }
-    Frame frame;
-    frame.prefix = path;
-    if (!frame.prefix.ends_with('/')) frame.prefix += '/';
-    for (;;) {
-      errno = 0;
-      const dirent* entry = ::readdir(directory);
-      if (entry == nullptr) break;
-      std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      frame.entries.push_back({std::string(name), entry->d_type});
+    frame.device = info.st_dev;
+    frame.inode = info.st_ino;
+    if (options.follow && !entered.emplace(info.st_dev, info.st_ino).second) {
+      closeDescriptor(frame.fd);
+      return Entered::kSkipped;
     }
-    const int number = errno;
-    ::closedir(directory);
-    if (number != 0) return fail("read", path, number, item);
-    std::sort(frame.entries.begin(), frame.entries.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    stack.push_back(std::move(frame));
+    // Memory that runs out on the way ends the walk's call, not the
+    // descriptor.
+    try {
+      if (!readEntries(fd, entryBuffer, frame.entries)) {
+        const int number = errno;
+        closeDescriptor(frame.fd);
+        return fail("read", path, number, item);
+      }
+      std::sort(frame.entries.begin(), frame.entries.end(),
+                [](const Entry& a, const Entry& b) { return a.name < b.name; });
+      frame.prefix = path;
+      if (!frame.prefix.ends_with('/')) frame.prefix += '/';
+      stack.push_back(std::move(frame));
+    } catch (...) {
+      closeDescriptor(frame.fd);
+      throw;
+    }
+    // Over its share, the walk lets go of the shallowest directory that it
+    // holds below the named one; it opens it again on the way back.
+    if (stack.size() > heldDirectories) closeDescriptor(stack[stack.size() - heldDirectories].fd);
     return Entered::kYes;
   }
 
@@ -102,56 +160,150 @@ struct Walk::State {
     item.path = path;
     item.failure = source::operationFailure(operation, path, number);
     item.errorNumber = number;
+    // Memory that runs out is not a fault of the directory: the run must not
+    // end as if the tree had been read.
+    item.status = number == ENOMEM ? extract::kOutOfMemory : extract::kReadFailure;
     return Entered::kFailed;
   }
 
   // Starts on a named path; true when that gives an item: the path is a
-  // file, or a directory that cannot be read.
+  // file, or a path or directory that cannot be read. A named path that
+  // does not exist, or that the process may not read, fails here as its
+  // read would fail, so that a walk alone (a listing) reports it too.
   bool startNamedPath(std::string path, WalkItem& item) {
     entered.clear();
+    if (path.find('\0') != std::string::npos) {
+      fail("open", path, EINVAL, item);
+      return true;
+    }
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      return enter(path, item) == Entered::kFailed;
+    if (::stat(path.c_str(), &info) != 0 ||
+        (!S_ISDIR(info.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)) {
+      fail("open", path, errno, item);
+      return true;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      // A named link to a directory is walked, with or without `follow`.
+      const int fd = openDirectory(AT_FDCWD, path.c_str(), true);
+      if (fd < 0) {
+        fail("open", path, errno, item);
+        return true;
+      }
+      return enter(fd, path, item) == Entered::kFailed;
     }
     item.path = std::move(path);
     return true;
   }
 
+  // Opens the subdirectory `name` of the directory on top and enters it;
+  // true when that gives an item.
+  bool enterSubdirectory(const std::string& name, std::string path, WalkItem& item) {
+    const int fd = openDirectory(stack.back().fd, name.c_str(), options.follow);
+    if (fd < 0) {
+      // No longer a directory since the directory was read (without
+      // `follow`, a link in its place is not followed): nothing to walk.
+      if (errno == ENOTDIR || (errno == ELOOP && !options.follow)) return false;
+      fail("open", path, errno, item);
+      return true;
+    }
+    return enter(fd, path, item) == Entered::kFailed;
+  }
+
+  // Drops the directory on top. The one below it, if it was let go, gets its
+  // descriptor back through "..", where that leads to it.
+  void leave() {
+    Frame& done = stack.back();
+    if (stack.size() >= 2 && stack[stack.size() - 2].fd < 0) {
+      stack[stack.size() - 2].fd = reopenParent(done.fd, stack[stack.size() - 2]);
+    }
+    closeDescriptor(done.fd);
+    stack.pop_back();
+  }
+
+  // Gives the directory on top its descriptor back when leave() could not;
+  // true when it cannot be reopened, and `item` says so: the rest of it is
+  // not walked.
+  bool reopenFailed(WalkItem& item) {
+    Frame& top = stack.back();
+    if (top.fd >= 0) return false;
+    top.fd = reopenFromAbove();
+    if (top.fd >= 0) return false;
+    const int number = errno;
+    std::string path = top.prefix;
+    if (path.size() > 1) path.pop_back();
+    stack.pop_back();
+    fail("open", path, number, item);
+    return true;
+  }
+
+  // The directory above `fd`, through "..", when it is the one that the
+  // walk came down from: not when `fd` was reached through a link, or was
+  // moved meanwhile.
+  static int reopenParent(int fd, const Frame& parent) {
+    int above = openDirectory(fd, "..", true);
+    if (above >= 0 && !isFrame(above, parent)) closeDescriptor(above);
+    return above;
+  }
+
+  // Reopens the directory on top from the nearest one above it that is
+  // held, name by name, each checked to be the directory first entered.
+  // Gives -1 with errno set when the way there has changed. Only a
+  // directory reached through a link (with `follow`) or moved during the
+  // walk comes here.
+  int reopenFromAbove() {
+    std::size_t held = stack.size() - 1;
+    while (stack[held].fd < 0) --held;
+    int fd = stack[held].fd;
+    for (std::size_t index = held + 1; index < stack.size(); ++index) {
+      const int next = openDirectory(fd, stack[index - 1].current().c_str(), options.follow);
+      const int number = next < 0 ? errno : ENOENT;
+      if (fd != stack[held].fd) ::close(fd);
+      if (next < 0 || !isFrame(next, stack[index])) {
+        if (next >= 0) ::close(next);
+        errno = number;
+        return -1;
+      }
+      fd = next;
+    }
+    return fd;
+  }
+
   // Takes the next entry of the directory on top, or drops the directory
   // when it has none left; true when that gives an item.
   bool step(WalkItem& item) {
+    if (reopenFailed(item)) return true;
     Frame& top = stack.back();
     if (top.next == top.entries.size()) {
-      stack.pop_back();
+      leave();
       return false;
     }
     const Entry& entry = top.entries[top.next++];
     if (!options.all && hiddenName(entry.name)) return false;
-    std::string path = top.prefix + entry.name;
     unsigned char type = entry.type;
     struct stat info {};
     if (type == DT_UNKNOWN) {
       // Gone since the directory was read, or of no use: not a file to take.
-      if (::lstat(path.c_str(), &info) != 0) return false;
+      if (::fstatat(top.fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
       type = typeOfMode(info.st_mode);
     }
     if (type == DT_LNK) {
-      if (::stat(path.c_str(), &info) != 0) return false;
+      if (::fstatat(top.fd, entry.name.c_str(), &info, 0) != 0) return false;
       type = typeOfMode(info.st_mode);
       if (type == DT_DIR && !options.follow) return false;
     }
     if (type == DT_REG) {
       if (!endsWithGo(entry.name)) return false;
-      item.path = std::move(path);
+      item.path = top.prefix + entry.name;
+      item.walked = true;
       return true;
     }
     if (type != DT_DIR || (!options.all && skippedDirectory(entry.name))) return false;
-    return enter(path, item) == Entered::kFailed;
+    return enterSubdirectory(entry.name, top.prefix + entry.name, item);
   }
 };
 
 Walk::Walk(PathSource paths, WalkOptions options)
-    : state_(std::make_unique<State>(State{std::move(paths), options, {}, {}})) {}
+    : state_(std::make_unique<State>(std::move(paths), options)) {}
 
 Walk::Walk(std::vector<std::string> paths, WalkOptions options)
     : Walk(pathsFrom(std::move(paths)), options) {}

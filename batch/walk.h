@@ -18,15 +18,22 @@ struct WalkOptions {
   bool follow = false;
 };
 
-// One thing that the walk found: a file to describe, or a directory that
-// could not be read.
+// One thing that the walk found: a file to describe, or a path that could
+// not be taken: a directory that could not be read, or a named path that
+// does not exist, may not be read or holds a NUL byte.
 struct WalkItem {
   // As named, or as walked: the directory's path, "/", the entry's name.
   std::string path;
-  // Empty for a file. For a directory that could not be read, the failure
-  // text "open DIR: REASON" or "read DIR: REASON" and its error number.
+  // Empty for a file. Otherwise the failure text "open P: REASON" or
+  // "read P: REASON", its error number and its status: an
+  // extract::ExitStatus, kOutOfMemory when memory ran out, else
+  // kReadFailure.
   std::string failure;
   int errorNumber = 0;
+  int status = 0;
+  // A file that the walk found in a directory, as opposed to one named: it
+  // is read only while it is a regular file (source::Opening::kWalked).
+  bool walked = false;
 
   bool isFile() const { return failure.empty(); }
 };
@@ -41,15 +48,23 @@ PathSource pathsFrom(std::vector<std::string> paths);
 
 // The walk over the named paths, one item at a time:
 // - a named path that is a directory (or a link to one) is walked;
-//   anything else named, whatever its name or type, is a file, and one that
-//   does not exist is a file too, for the read to report;
+//   anything else named, whatever its name or type, is a file; one that
+//   does not exist or may not be read fails as "open P: REASON", as its
+//   read would, and one that holds a NUL byte, which no system call can
+//   take, as "open P: invalid argument";
 // - a walk is depth first, each directory's entries in byte order of their
 //   names; it takes regular files (and links to them) whose names end in
 //   ".go", and descends into directories, and into links to directories
 //   with `follow`;
 // - unless `all`, it skips what the go command skips: names that begin with
 //   "." or "_", and directories named "testdata" or "vendor".
-// Memory holds the directories on the way down, never the whole tree.
+// Each directory is opened relative to the one that holds it, by its name,
+// and without `follow` never through a symbolic link, so a directory
+// swapped for a link during the walk is not followed, and a tree deeper
+// than PATH_MAX is walked whole. Memory holds the directories on the way
+// down, never the whole tree; of their descriptors the walk keeps only the
+// named directory's and the deepest few (see walkDescriptors()), and
+// reopens a directory on the way back up through its subdirectory's "..".
 class Walk {
  public:
   Walk(PathSource paths, WalkOptions options);

@@ -1,65 +1,34 @@
 #include "extract/describe.h"
 
-#include <new>
-
 #include "extract/decl_walk.h"
+#include "extract/describe_steps.h"
 #include "extract/describe_with.h"
 #include "extract/doc_comment.h"
-#include "source/read_file.h"
-#include "syntax/parser.h"
 
 namespace declsift::extract {
 namespace {
 
-// Parses the file and, unless it failed, hands its documentation, its
-// package record (if any) and the walk to `finish`. What the walk gathered
-// from a failed parse is dropped unused.
+// Hands the file's documentation, its package record (if any) and the walk
+// to `finish`.
 template <typename Outcome, typename Finish>
-Outcome describe(std::string_view source, const std::string& path, syntax::ParseOptions options,
-                 Finish finish) {
-  source::PositionTable table(path, static_cast<source::Offset>(source.size()));
-  syntax::ErrorList errors(table);
-  DeclarationWalk walk;
-  syntax::ParsedFile file = syntax::parseFile(source, table, errors, walk, options);
-  Outcome outcome;
-  if (!errors.empty()) {
-    outcome.exitStatus = kParseFailure;
-    outcome.failed = true;
-    outcome.failureText = errors.render();
-    const source::ReportedPosition& position = errors.firstPosition();
-    outcome.firstError = {position.fileName, position.line, position.column,
-                          errors.firstMessage(), errors.size() - 1};
-    return outcome;
-  }
-  DocumentationIndex documentation({source, file.comments, file.commentGroups}, table);
-  std::vector<GoDecl> leading;
-  appendPackageRecord(leading, documentation, file.packagePos);
-  finish(outcome, documentation, table, leading, walk);
-  return outcome;
-}
-
-// describe, with running out of memory as an outcome. By the time the
-// exception arrives here, whatever the parse and the walk held has been
-// given back, so the failure text has room to be built.
-template <typename Outcome, typename Finish>
-Outcome describeOrReportOutOfMemory(std::string_view source, const std::string& path,
-                                    syntax::ParseOptions options, Finish finish) {
-  try {
-    return describe<Outcome>(source, path, options, finish);
-  } catch (const std::bad_alloc&) {
-    Outcome outcome;
-    outcome.exitStatus = kOutOfMemory;
-    outcome.failed = true;
-    outcome.failureText.append(kOutOfMemoryTextBefore).append(path).append(kOutOfMemoryTextAfter);
-    return outcome;
-  }
+Outcome describeRecords(std::string_view source, const std::string& path,
+                        syntax::ParseOptions options, Finish finish) {
+  return steps::describeOrReportOutOfMemory<Outcome, DeclarationWalk>(
+      source, path, options,
+      [&](Outcome& outcome, const syntax::ParsedFile& file, const source::PositionTable& table,
+          DeclarationWalk& walk) {
+        DocumentationIndex documentation({source, file.comments, file.commentGroups}, table);
+        std::vector<GoDecl> leading;
+        appendPackageRecord(leading, documentation, file.packagePos);
+        finish(outcome, documentation, table, leading, walk);
+      });
 }
 
 }  // namespace
 
 Description describeSourceWith(std::string_view source, const std::string& path,
                                syntax::ParseOptions options) {
-  return describeOrReportOutOfMemory<Description>(
+  return describeRecords<Description>(
       source, path, options,
       [](Description& description, DocumentationIndex& documentation,
          const source::PositionTable& table, std::vector<GoDecl>& leading,
@@ -71,7 +40,7 @@ Description describeSourceWith(std::string_view source, const std::string& path,
 
 EncodedDescription encodeSourceWith(std::string_view source, const std::string& path,
                                     syntax::ParseOptions options) {
-  return describeOrReportOutOfMemory<EncodedDescription>(
+  return describeRecords<EncodedDescription>(
       source, path, options,
       [](EncodedDescription& encoded, DocumentationIndex& documentation,
          const source::PositionTable& table, std::vector<GoDecl>& leading,
@@ -88,33 +57,12 @@ EncodedDescription encodeSource(std::string_view source, const std::string& path
   return encodeSourceWith(source, path, kRecordParse);
 }
 
-namespace {
-
-// Reads the file through the one read path and hands its bytes to `describe`.
-template <typename Outcome, typename Describe>
-Outcome readAndDescribe(const std::string& path, Describe describe) {
-  source::FileContents file = source::readWholeFile(path);
-  if (!file.ok) {
-    Outcome unread;
-    unread.exitStatus = kReadFailure;
-    unread.failed = true;
-    unread.failureText = std::move(file.failure);
-    unread.errorNumber = file.errorNumber;
-    return unread;
-  }
-  Outcome described = describe(file.bytes(), path);
-  described.sourceBytes = file.size;
-  return described;
+EncodedDescription encodeFile(const std::string& path, source::Opening opening) {
+  return steps::readAndDescribe<EncodedDescription>(path, opening, encodeSource);
 }
 
-}  // namespace
-
-EncodedDescription encodeFile(const std::string& path) {
-  return readAndDescribe<EncodedDescription>(path, encodeSource);
-}
-
-Description describeFile(const std::string& path) {
-  return readAndDescribe<Description>(path, describeSource);
+Description describeFile(const std::string& path, source::Opening opening) {
+  return steps::readAndDescribe<Description>(path, opening, describeSource);
 }
 
 }  // namespace declsift::extract

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "extract/go_decl.h"
+#include "source/read_file.h"
 
 namespace declsift::extract {
 
@@ -89,10 +90,13 @@ EncodedDescription encodeSource(std::string_view source, const std::string& path
 // Reads the file at `path` whole and encodes it. A file that cannot be read
 // fails with kReadFailure and "open PATH: REASON" or "read PATH: REASON",
 // also when memory runs out while reading. This is the one read path of
-// every program.
-EncodedDescription encodeFile(const std::string& path);
+// every program. `opening` says how the file is opened (see
+// source::Opening): as named by default, or as a walk's entry.
+EncodedDescription encodeFile(const std::string& path,
+                              source::Opening opening = source::Opening::kAsNamed);
 
 // The same read, described as describeSource does.
-Description describeFile(const std::string& path);
+Description describeFile(const std::string& path,
+                         source::Opening opening = source::Opening::kAsNamed);
 
 }  // namespace declsift::extract

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "extract/describe.h"
+#include "extract/describe_steps.h"
 #include "syntax/parser.h"
 
 namespace declsift::extract {
@@ -17,8 +18,5 @@ Description describeSourceWith(std::string_view source, const std::string& path,
                                syntax::ParseOptions options);
 EncodedDescription encodeSourceWith(std::string_view source, const std::string& path,
                                     syntax::ParseOptions options);
-
-// The options of the public calls.
-inline constexpr syntax::ParseOptions kRecordParse{syntax::Bodies::BracesOnly};
 
 }  // namespace declsift::extract

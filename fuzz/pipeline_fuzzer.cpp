@@ -2,7 +2,9 @@
 // runs it on a file. Besides crashes, leaks and undefined behaviour (the
 // sanitizers' part) it stops on a result that the tool could not print as
 // it must: a failure text that is empty or spans lines where it may not, or
-// a document that is not exactly what the JSON writer may produce.
+// a document that is not exactly what the JSON writer may produce; or a
+// rich form that does not agree with the default one: the same failure, one
+// DECL per record but the package record, the same FILE as data and as text.
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,8 @@
 
 #include "extract/describe.h"
 #include "extract/json_writer.h"
+#include "extract/rich.h"
+#include "extract/rich_json.h"
 #include "fuzz/document_check.h"
 
 namespace {
@@ -39,12 +43,32 @@ bool mayQuoteLineFeeds(std::string_view source) {
          source.find("/*line ") != std::string_view::npos;
 }
 
+void checkRichForm(std::string_view source, const declsift::extract::Description& basic) {
+  const declsift::extract::RichDescription rich =
+      declsift::extract::describeRichSource(source, "fuzz.go");
+  const declsift::extract::EncodedRichDescription encoded =
+      declsift::extract::encodeRichSource(source, "fuzz.go");
+  if (rich.exitStatus != basic.exitStatus || rich.failureText != basic.failureText ||
+      encoded.failureText != basic.failureText) {
+    reject("rich form's failure differs: " + rich.failureText, encoded.document);
+  }
+  if (basic.failed) return;
+  std::size_t records = basic.records.size();
+  if (records > 0 && basic.records.front().Type == "package") --records;
+  if (rich.file.decls.size() != records) reject("rich form's decls differ in number", encoded.document);
+  if (declsift::extract::richDocument(rich.file) != encoded.document) {
+    reject("rich form's data and text differ", encoded.document);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view source(reinterpret_cast<const char*>(data), size);
   const declsift::extract::Description description =
       declsift::extract::describeSource(source, "fuzz.go");
+
+  checkRichForm(source, description);
 
   const std::string& failure = description.failureText;
   if (description.failed) {

@@ -90,6 +90,11 @@ std::int64_t PositionTable::physicalColumn(Offset offset) const {
   return offset - lineStart(static_cast<std::size_t>(lineIndex(offset))) + 1;
 }
 
+std::int64_t PositionTable::physicalColumnOnLine(Offset offset, std::int64_t line) const {
+  if (offset < 0) return 0;
+  return offset - lineStart(static_cast<std::size_t>(line - 1)) + 1;
+}
+
 const LineDirective* PositionTable::directiveAt(Offset offset) const {
   auto after = std::upper_bound(directives_.begin(), directives_.end(), offset,
                                 [](Offset o, const LineDirective& d) { return o < d.offset; });

@@ -59,6 +59,8 @@ class PositionTable {
   // constant per lookup instead of a search of every line.
   std::int64_t physicalLine(Offset offset, std::size_t& hint) const;
   std::int64_t physicalColumn(Offset offset) const;
+  // The same for an offset known to lie on physical line `line`.
+  std::int64_t physicalColumnOnLine(Offset offset, std::int64_t line) const;
 
   ReportedPosition reportedPosition(Offset offset) const;
   std::int64_t reportedLine(Offset offset) const;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
+#include <string>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,21 +39,70 @@ class FileDescriptor {
   int fd_;
 };
 
-}  // namespace
-
-FileContents readWholeFile(const std::string& path) {
+int openRetrying(int directory, const char* path, int flags) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::openat(directory, path, flags);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Opens a path of PATH_MAX bytes or more, which open() refuses whole, as a
+// chain of pieces shorter than PATH_MAX that end at a "/": each piece is
+// opened in the directory that the pieces before it lead to, with the same
+// meaning as the whole path would have. A single name too long still fails.
+int openInPieces(const std::string& path, int flags) {
+  int directory = AT_FDCWD;
+  std::size_t start = 0;
+  for (;;) {
+    const bool last = path.size() - start < PATH_MAX;
+    const std::size_t end = last ? path.size() : path.rfind('/', start + PATH_MAX - 1);
+    int fd = -1;
+    if (end == std::string::npos || end <= start) {
+      errno = ENAMETOOLONG;
+    } else {
+      char piece[PATH_MAX];
+      path.copy(piece, end - start, start);
+      piece[end - start] = '\0';
+      fd = openRetrying(directory, piece, last ? flags : O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (directory != AT_FDCWD) {
+      const int number = errno;
+      ::close(directory);
+      errno = number;
+    }
+    if (fd < 0 || last) return fd;
+    directory = fd;
+    start = end + 1;
+  }
+}
+
+int openFile(const std::string& path, Opening opening) {
+  if (opening == Opening::kAsNamed) return openRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  const int fd = openRetrying(AT_FDCWD, path.c_str(), flags);
+  if (fd < 0 && errno == ENAMETOOLONG && path.size() >= PATH_MAX) return openInPieces(path, flags);
+  return fd;
+}
+
+}  // namespace
+
+FileContents readWholeFile(const std::string& path, Opening opening) {
+  const int fd = openFile(path, opening);
   if (fd < 0) return failure("open", path, errno);
   FileDescriptor file(fd);
 
   // The size is only a hint for the first allocation: the file is read to
   // its end whatever it is, so files that grow or report no size still work.
   struct stat info {};
+  const bool known = ::fstat(fd, &info) == 0;
+  if (opening == Opening::kWalked) {
+    if (!known) return failure("read", path, errno);
+    // A directory fails at the read below, as a named one does.
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return failure("open", path, EINVAL);
+  }
   std::size_t capacity = 64 * 1024;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+  if (known && S_ISREG(info.st_mode) && info.st_size > 0) {
     capacity = static_cast<std::size_t>(info.st_size) + 1;
   }
 

@@ -482,14 +482,19 @@ struct Comment {
   Offset sourceEnd;
 };
 
-// A run of comments, as indexes into the file's comment list.
+// A run of comments, as indexes into the file's comment list. A trailing
+// group starts on the line where the token before it starts.
 struct CommentGroup {
   std::uint32_t first;
   std::uint32_t count;
+  bool trailing = false;
 };
 
 // The end of a node: the offset just after its last byte.
 Offset endOf(const Node* node);
 Offset endOf(const FieldList* list);
+
+// The offset of the first byte of `node`, found without recursion.
+Offset startOf(const Node* node);
 
 }  // namespace declsift::syntax

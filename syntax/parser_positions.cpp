@@ -1,6 +1,6 @@
-#include "syntax/parser_state.h"
+#include "syntax/ast.h"
 
-namespace declsift::syntax::parsing {
+namespace declsift::syntax {
 namespace {
 
 Offset startOfFieldList(const FieldList* list) {
@@ -152,4 +152,4 @@ Offset startOf(const Node* node) {
   return kNoPosition;
 }
 
-}  // namespace declsift::syntax::parsing
+}  // namespace declsift::syntax

@@ -57,7 +57,7 @@ void Parser::consumeCommentGroup(int lineGap) {
     scanner_.next(token_);
   }
   auto count = static_cast<std::uint32_t>(file_.comments.size()) - first;
-  file_.commentGroups.push_back(CommentGroup{first, count});
+  file_.commentGroups.push_back(CommentGroup{first, count, lineGap == 0});
 }
 
 void Parser::expectedInstead(TokenKind kind, Offset pos) {

@@ -66,9 +66,6 @@ inline constexpr TokenSet kExpressionEnd = {
     TokenKind::RightParen, TokenKind::RightBracket, TokenKind::RightBrace,
 };
 
-// The offset of the first byte of `node`, found without recursion.
-Offset startOf(const Node* node);
-
 // How parseSimpleStmt treats what follows its expression list.
 enum class SimpleStmtMode { Basic, LabelOk, RangeOk };
 

@@ -26,6 +26,11 @@ bool isUnicodeLetter(char32_t codePoint) {
   return inRanges(unicode::kLetters, codePoint);
 }
 
+bool isUnicodeUpper(char32_t codePoint) {
+  if (codePoint < 0x80) return codePoint >= 'A' && codePoint <= 'Z';
+  return inRanges(unicode::kUpper, codePoint);
+}
+
 bool isUnicodeDigit(char32_t codePoint) {
   if (codePoint < 0x80) return codePoint >= '0' && codePoint <= '9';
   return inRanges(unicode::kDigits, codePoint);

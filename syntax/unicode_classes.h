@@ -17,6 +17,9 @@ bool isUnicodeLetter(char32_t codePoint);
 // Unicode category Nd (Unicode 15.0.0).
 bool isUnicodeDigit(char32_t codePoint);
 
+// Unicode category Lu: the first character of an exported name.
+bool isUnicodeUpper(char32_t codePoint);
+
 // Go's notion of printable: letters, marks, numbers, punctuation, symbols
 // and the ASCII space.
 bool isPrintable(char32_t codePoint);

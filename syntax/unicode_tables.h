@@ -16,5 +16,6 @@ struct CodeRange {
 extern const std::span<const CodeRange> kLetters;
 extern const std::span<const CodeRange> kDigits;
 extern const std::span<const CodeRange> kPrintable;
+extern const std::span<const CodeRange> kUpper;
 
 }  // namespace declsift::syntax::unicode

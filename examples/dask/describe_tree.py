@@ -3,7 +3,7 @@
 
     python3 examples/dask/describe_tree.py (--scheduler ADDRESS | --local N)
         --out DIR [--files-from FILE [-0]] [--all] [-L] [--partition-files N]
-        [--timeout SECONDS] [PATH...]
+        [--timeout SECONDS] [--form basic|rich] [PATH...]
 
 The client lists the files by declsift-batch's walk (or takes the list that
 --files-from gives), cuts the list into partitions and submits one task per
@@ -85,6 +85,8 @@ def arguments(argv):
                         help="files per task (default 200)")
     parser.add_argument("--timeout", metavar="SECONDS", type=float, default=60,
                         help="how long to wait to reach the scheduler, and then for a worker (default 60)")
+    parser.add_argument("--form", choices=("basic", "rich"), default="basic",
+                        help="the records of each line, as declsift-batch --form (default basic)")
     parser.add_argument("paths", nargs="*", metavar="PATH")
     options = parser.parse_args(argv)
     if options.local is not None and options.local < 1:
@@ -170,7 +172,7 @@ def run(client, options):
     count = len(work)
     # Keys of this run's own, so that a retried task is the same task.
     run_id = uuid.uuid4().hex
-    line_options = {"all": options.all, "follow": options.follow}
+    line_options = {"all": options.all, "follow": options.follow, "form": options.form}
     futures = client.map(describe_partition, range(count), work, [out] * count, [os.getcwd()] * count,
                          [line_options] * count,
                          key=[f"describe-partition-{run_id}-{index}" for index in range(count)])

@@ -38,3 +38,5 @@
 #include "extract/describe.h"
 #include "extract/go_decl.h"
 #include "extract/json_writer.h"
+#include "extract/rich.h"
+#include "extract/rich_json.h"

@@ -1,5 +1,5 @@
 import os
-from typing import Iterable, Iterator, Optional, TypedDict, Union
+from typing import Any, Iterable, Iterator, Literal, Optional, TypedDict, Union, overload
 
 Source = Union[bytes, bytearray, memoryview, str]
 StrOrBytesPath = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
@@ -21,15 +21,26 @@ class Record(_RecordMembers, total=False):
 
 __version__: str
 
-def describe(source: Source, path: StrOrBytesPath = "<input>") -> list[Record]: ...
-def describe_json(source: Source, path: StrOrBytesPath = "<input>") -> str: ...
-def describe_file(path: StrOrBytesPath) -> list[Record]: ...
+# The rich form's FILE object (docs/declsift-rich.schema.json): "package"
+# always, the other members when not empty.
+RichFile = dict[str, Any]
+Form = Literal["basic", "rich"]
+
+@overload
+def describe(source: Source, path: StrOrBytesPath = "<input>", *, form: Literal["basic"] = "basic") -> list[Record]: ...
+@overload
+def describe(source: Source, path: StrOrBytesPath = "<input>", *, form: Literal["rich"]) -> RichFile: ...
+def describe_json(source: Source, path: StrOrBytesPath = "<input>", *, form: Form = "basic") -> str: ...
+@overload
+def describe_file(path: StrOrBytesPath, *, form: Literal["basic"] = "basic") -> list[Record]: ...
+@overload
+def describe_file(path: StrOrBytesPath, *, form: Literal["rich"]) -> RichFile: ...
 
 class WalkIterator(Iterator[tuple[str, Optional[OSError]]]):
     def __next__(self) -> tuple[str, Optional[OSError]]: ...
 
-class RecordsIterator(Iterator[tuple[str, Union[list[Record], Exception]]]):
-    def __next__(self) -> tuple[str, Union[list[Record], Exception]]: ...
+class RecordsIterator(Iterator[tuple[str, Union[list[Record], RichFile, Exception]]]):
+    def __next__(self) -> tuple[str, Union[list[Record], RichFile, Exception]]: ...
     def close(self) -> None: ...
 
 class LinesIterator(Iterator[tuple[int, str]]):
@@ -38,8 +49,18 @@ class LinesIterator(Iterator[tuple[int, str]]):
 
 def walk(paths: Iterable[StrOrBytesPath], *, all: bool = False, follow: bool = False) -> WalkIterator: ...
 def describe_paths(
-    paths: Iterable[StrOrBytesPath], jobs: Optional[int] = None, *, all: bool = False, follow: bool = False
+    paths: Iterable[StrOrBytesPath],
+    jobs: Optional[int] = None,
+    *,
+    all: bool = False,
+    follow: bool = False,
+    form: Form = "basic",
 ) -> RecordsIterator: ...
 def json_lines(
-    paths: Iterable[StrOrBytesPath], jobs: Optional[int] = None, *, all: bool = False, follow: bool = False
+    paths: Iterable[StrOrBytesPath],
+    jobs: Optional[int] = None,
+    *,
+    all: bool = False,
+    follow: bool = False,
+    form: Form = "basic",
 ) -> LinesIterator: ...

@@ -11,48 +11,53 @@ from . import _declsift
 Path = str | bytes | os.PathLike
 
 
-def describe(source: bytes | str, path: Path = "<input>") -> list[dict]:
+def describe(source: bytes | str, path: Path = "<input>", *,
+             form: str = "basic") -> list[dict] | dict:
     """The top-level declarations of the Go source `source`.
 
     `source` is bytes (or another buffer, such as bytearray or memoryview)
     or str, which is read as its UTF-8. `path` names the source in error
     positions and is the base of relative line directive names; it is not
     opened. The records are json.loads of what describe_json returns: the
-    same keys in the same order, optional members absent.
+    same keys in the same order, optional members absent. With
+    form="rich", the result is the rich form's FILE object, a dict
+    (docs/declsift-rich.schema.json), instead of the list of records.
 
     Raises ParseError when the source does not parse, MemoryError when
     memory runs out. Runs without the GIL.
     """
-    return _declsift.describe(source, path)
+    return _declsift.describe(source, path, form=form)
 
 
-def describe_json(source: bytes | str, path: Path = "<input>") -> str:
+def describe_json(source: bytes | str, path: Path = "<input>", *, form: str = "basic") -> str:
     """The document that the declsift program prints for the same bytes and
-    path, without its line feed.
+    path, without its line feed; with form="rich", the FILE that
+    declsift-batch --form rich prints for them.
 
     Raises ParseError when the source does not parse, MemoryError when
     memory runs out. Runs without the GIL.
     """
-    return _declsift.describe_json(source, path)
+    return _declsift.describe_json(source, path, form=form)
 
 
-def describe_file(path: Path) -> list[dict]:
-    """Reads the file at `path` whole and describes it, as describe does.
+def describe_file(path: Path, *, form: str = "basic") -> list[dict] | dict:
+    """Reads the file at `path` whole and describes it, as describe does
+    (in the form that `form` names).
 
     A read failure raises OSError as open() would, with errno, strerror and
     filename; a path that holds a NUL byte raises ValueError, as open()
     does; a parse failure raises ParseError; memory running out, while
     reading or after, raises MemoryError. Runs without the GIL.
     """
-    return _declsift.describe_file(path)
+    return _declsift.describe_file(path, form=form)
 
 
 def walk(paths: Iterable[Path], *, all: bool = False,
          follow: bool = False) -> Iterator[tuple[str, OSError | None]]:
     """The files that declsift-batch describes for `paths`, in its order.
 
-    Yields (path, None) for each file and (path, OSError) for each
-    directory that cannot be read. A named directory is walked depth first,
+    Yields (path, None) for each file and (path, OSError) for each named
+    path or directory that cannot be read. A named directory is walked depth first,
     each directory's entries in byte order, taking .go files and skipping
     what the go command skips unless `all`; links to directories are
     followed only with `follow`. Paths are str as os.fsdecode gives them,
@@ -62,11 +67,13 @@ def walk(paths: Iterable[Path], *, all: bool = False,
 
 
 def describe_paths(paths: Iterable[Path], jobs: int | None = None, *, all: bool = False,
-                   follow: bool = False) -> Iterator[tuple[str, list[dict] | Exception]]:
+                   follow: bool = False,
+                   form: str = "basic") -> Iterator[tuple[str, list[dict] | dict | Exception]]:
     """Describes the files of walk(paths) on `jobs` C++ threads and yields
     them in walk order.
 
-    Yields (path, records) as describe_file returns them, or (path, error)
+    Yields (path, records) as describe_file returns them (FILE with
+    form="rich"), or (path, error)
     with the OSError, ParseError or MemoryError that describe_file would
     raise. `jobs` is an int from 1 to 1024; by default, the CPUs that this
     process may run on. Waiting releases the GIL; memory holds a bounded
@@ -74,16 +81,17 @@ def describe_paths(paths: Iterable[Path], jobs: int | None = None, *, all: bool 
     run. A run cannot be used in a process forked from the one that started
     it: there it raises RuntimeError.
     """
-    return _declsift.describe_paths(paths, jobs, all=all, follow=follow)
+    return _declsift.describe_paths(paths, jobs, all=all, follow=follow, form=form)
 
 
 def json_lines(paths: Iterable[Path], jobs: int | None = None, *, all: bool = False,
-               follow: bool = False) -> Iterator[tuple[int, str]]:
+               follow: bool = False, form: str = "basic") -> Iterator[tuple[int, str]]:
     """The run of describe_paths, as the lines that declsift-batch prints
-    for the same paths (without line feeds), each with its status: 0, 2
+    for the same paths and form (without line feeds), each with its
+    status: 0, 2
     (read failure), 3 (parse failure) or 5 (memory ran out).
     """
-    return _declsift.json_lines(paths, jobs, all=all, follow=follow)
+    return _declsift.json_lines(paths, jobs, all=all, follow=follow, form=form)
 
 
 # help() and tracebacks name the package, where users find them.

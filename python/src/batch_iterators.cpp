@@ -15,6 +15,7 @@
 #include "batch/ordered_run.h"
 #include "batch/walk.h"
 #include "failures.h"
+#include "forms.h"
 #include "python_records.h"
 #include "python_text.h"
 
@@ -35,7 +36,7 @@ batch::WalkOptions walkOptions(bool all, bool follow) {
 py::object pathToPython(const std::string& path) { return steal(fileNameToPython(path)); }
 
 // The items of the walk: (path, None) for a file, (path, OSError) for a
-// directory that could not be read. Each step reads directories with the
+// named path or a directory that cannot be read. Each step reads directories with the
 // GIL released.
 class WalkIterator {
  public:
@@ -53,8 +54,7 @@ class WalkIterator {
     if (!found) throw py::stop_iteration();
     py::object path = pathToPython(item.path);
     if (item.isFile()) return py::make_tuple(path, py::none());
-    return py::make_tuple(path, failureError(extract::kReadFailure, item.failure,
-                                             item.errorNumber, {}, path));
+    return py::make_tuple(path, failureError(item.status, item.failure, item.errorNumber, {}, path));
   }
 
  private:
@@ -146,6 +146,9 @@ class RecordsIterator : public RunIterator {
   py::tuple next() {
     batch::FileOutcome outcome = RunIterator::next(nullptr);
     py::object path = pathToPython(outcome.path);
+    if (outcome.status == extract::kSuccess && outcome.richDocument) {
+      return py::make_tuple(path, richFileToPython(outcome.document));
+    }
     if (outcome.status == extract::kSuccess) {
       return py::make_tuple(path, describedResult(recordsToPython(outcome.records), outcome.path));
     }
@@ -185,17 +188,19 @@ void defineIterator(py::module_& module, const char* name) {
       .def("close", &Iterator::close, "Stops the run and joins its threads.");
 }
 
-// The iterator class and the function that starts a run of it.
+// The iterator class and the function that starts a run of it; the rich
+// form's run makes FILE documents whichever the function.
 template <typename Iterator>
 void defineRun(py::module_& module, const char* function, batch::Work work) {
   defineIterator<Iterator>(module, Iterator::kClassName);
   module.def(
       function,
-      [work](py::handle paths, py::object jobs, bool all, bool follow) {
-        return std::make_unique<Iterator>(pathList(paths), runOptions(jobs, all, follow, work));
+      [work](py::handle paths, py::object jobs, bool all, bool follow, std::string_view form) {
+        const batch::Work chosen = isRichForm(form) ? batch::Work::kRichDocument : work;
+        return std::make_unique<Iterator>(pathList(paths), runOptions(jobs, all, follow, chosen));
       },
       py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(), py::arg("all") = false,
-      py::arg("follow") = false);
+      py::arg("follow") = false, py::arg("form") = "basic");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "arguments.h"
 #include "batch_iterators.h"
 #include "failures.h"
+#include "forms.h"
 #include "python_records.h"
 #include "python_text.h"
 
@@ -32,9 +33,22 @@ py::object recordsOf(const extract::Description& description, const PathArgument
   return describedResult(recordsToPython(description.records), path.bytes);
 }
 
-py::object describe(py::handle source, py::handle path) {
+py::object richFileOf(const extract::EncodedRichDescription& encoded, const PathArgument& path) {
+  if (encoded.failed) raiseFailure(encoded, path);
+  return richFileToPython(encoded.document);
+}
+
+py::object describe(py::handle source, py::handle path, std::string_view form) {
   SourceBytes bytes(source);
   const PathArgument name(path);
+  if (isRichForm(form)) {
+    extract::EncodedRichDescription encoded;
+    {
+      py::gil_scoped_release released;
+      encoded = extract::encodeRichSource(bytes.view(), name.bytes);
+    }
+    return richFileOf(encoded, name);
+  }
   extract::Description description;
   {
     py::gil_scoped_release released;
@@ -46,14 +60,16 @@ py::object describe(py::handle source, py::handle path) {
 // Below this a copy costs less than handing the GIL back and forth.
 constexpr std::size_t kUnlockedCopyBytes = std::size_t{1} << 20;
 
-py::object describeJSON(py::handle source, py::handle path) {
+// The document that `encode` makes of the source, as a str.
+template <typename Encoded, typename Encode>
+py::object documentOf(py::handle source, py::handle path, Encode encode) {
   SourceBytes bytes(source);
   const PathArgument name(path);
-  extract::EncodedDescription encoded;
+  Encoded encoded;
   bool ascii = false;
   {
     py::gil_scoped_release released;
-    encoded = extract::encodeSource(bytes.view(), name.bytes);
+    encoded = encode(bytes.view(), name.bytes);
     ascii = isAscii(encoded.document);
   }
   if (encoded.failed) raiseFailure(encoded, name);
@@ -73,8 +89,23 @@ py::object describeJSON(py::handle source, py::handle path) {
   return text;
 }
 
-py::object describeFile(py::handle path) {
+py::object describeJSON(py::handle source, py::handle path, std::string_view form) {
+  if (isRichForm(form)) {
+    return documentOf<extract::EncodedRichDescription>(source, path, extract::encodeRichSource);
+  }
+  return documentOf<extract::EncodedDescription>(source, path, extract::encodeSource);
+}
+
+py::object describeFile(py::handle path, std::string_view form) {
   const OpenedPathArgument name(path);
+  if (isRichForm(form)) {
+    extract::EncodedRichDescription encoded;
+    {
+      py::gil_scoped_release released;
+      encoded = extract::encodeRichFile(name.bytes);
+    }
+    return richFileOf(encoded, name);
+  }
   extract::Description description;
   {
     py::gil_scoped_release released;
@@ -94,9 +125,12 @@ PYBIND11_MODULE(_declsift, module) {
 
   // The functions' signatures and documentation are those of their
   // callers in declsift/_functions.py.
-  module.def("describe", &describe, py::arg("source"), py::arg("path") = "<input>");
-  module.def("describe_json", &describeJSON, py::arg("source"), py::arg("path") = "<input>");
-  module.def("describe_file", &describeFile, py::arg("path"));
+  module.def("describe", &describe, py::arg("source"), py::arg("path") = "<input>",
+             py::kw_only(), py::arg("form") = "basic");
+  module.def("describe_json", &describeJSON, py::arg("source"), py::arg("path") = "<input>",
+             py::kw_only(), py::arg("form") = "basic");
+  module.def("describe_file", &describeFile, py::arg("path"), py::kw_only(),
+             py::arg("form") = "basic");
   defineBatchIterators(module);
   // The project's version, which the build passes on.
   module.attr("__version__") = DECLSIFT_VERSION;

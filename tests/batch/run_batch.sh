@@ -89,6 +89,10 @@ run "walk --all" 3 "$(printf '%s\n' '{"path":"tree/.hidden/h.go","status":0,"rec
 [ "$(cat "$work/dot")" == '{"path":"./bad.go","status":3,"error":"./bad.go:2:5: expected '\''IDENT'\'', found '\''='\''"}
 {"path":"./f.go","status":0,"records":'$f_records'}' ] && pass || fail "no PATH walks ."
 run "--list" 0 "$(printf '%s\n' tree/a/bad.go tree/a/f.go "tree/b$(printf '\377').go" tree/x.go/in.go)" "" -- --list tree
+# A named path that does not exist is no file to list: reported as
+# describing it reports it, with the same status.
+run "--list missing" 2 "tree/a/f.go" "declsift-batch: open missing.go: no such file or directory" \
+  -- --list missing.go tree/a/f.go
 
 # --- Named paths: any name, missing ones, duplicates each time; "-" is a
 # path; a named FIFO is not opened by the walk but read as named.
@@ -123,18 +127,28 @@ run "links --follow" 0 '{"path":"links/d/k.go","status":0,"records":[]}
 {"path":"links/d/k.go","status":0,"records":[]}
 {"path":"links/file.go","status":0,"records":[]}' "" -- --follow links/d/k.go links
 
-# --- A directory that cannot be opened, even by root: its path is longer
-# than the system takes. It gets a line of its own and the walk goes on.
+# --- A tree deeper than PATH_MAX is walked whole, and its deepest file is
+# read: each directory is opened relative to the one above it.
 mkdir -p deep
-(cd deep && for _ in $(seq 1 17); do mkdir "$(printf 'd%.0s' $(seq 1 250))" && cd d*; done)
+(cd deep && for _ in $(seq 1 17); do mkdir "$(printf 'd%.0s' $(seq 1 250))" && cd d*; done &&
+  printf 'package p\n' >bottom.go)
 printf 'package p\n' >deep/z.go
-long=$(cd deep && find . -mindepth 16 -maxdepth 16 -type d | head -1 | sed 's|^\./||')
-unreadable="deep/$long/$(printf 'd%.0s' $(seq 1 250))"
-run "unreadable directory" 2 "{\"path\":\"$unreadable\",\"status\":2,\"error\":\"open $unreadable: file name too long\"}
+bottom=$(cd deep && find . -name bottom.go | sed 's|^\./||')
+run "deeper than PATH_MAX" 0 "{\"path\":\"deep/$bottom\",\"status\":0,\"records\":[]}
 {\"path\":\"deep/z.go\",\"status\":0,\"records\":[]}" "" -- deep
-run "unreadable directory --list" 2 "deep/z.go" "declsift-batch: open $unreadable: file name too long" \
-  -- --list deep
+run "deeper than PATH_MAX --list" 0 "deep/$bottom
+deep/z.go" "" -- --list deep
 rm -rf deep
+
+# --- A list of lines with a NUL byte in it is a NUL-separated list read
+# without -0: a usage error, after the lines of the entries before it.
+nul_error="declsift-batch: standard input holds a NUL byte: a NUL-separated list needs -0"
+printf '/etc/passwd\0.go\n' >nul.txt
+run "NUL in a list" 1 "" "$nul_error" -- --files-from - <nul.txt
+printf 'tree/a/f.go\0tree/a/bad.go\0' >nul.txt
+run "NUL-separated list without -0" 1 "" "$nul_error" -- --files-from - <nul.txt
+printf 'tree/a/f.go\n/etc/passwd\0.go\ntree/a/f.go\n' >nul.txt
+run "NUL after an entry" 1 "$line_f" "$nul_error" -- --files-from - <nul.txt
 
 # --- A 100 MB file among small ones: its line is declsift's document.
 mkdir big
@@ -162,6 +176,107 @@ timeout 60 "$tool" many >/dev/full 2>"$work/err"
 status=$?
 [ "$status" -eq 4 ] && [ "$(cat "$work/err")" == "declsift-batch: write standard output: no space left on device" ] &&
   pass || fail ">/dev/full: status $status, stderr: $(cat "$work/err")"
+
+# --- Few descriptors for many jobs: the walk keeps few directories open,
+# and the workers read no more files at once than the limit leaves. Each of
+# 40 named FIFOs keeps its reader waiting for a while, so that without the
+# budget more than 32 files would be open at once.
+chain=chain
+for _ in $(seq 1 60); do chain=$chain/d; mkdir -p "$chain"; printf 'package p\n' >"$chain/a.go"; done
+mkdir slow
+writers=()
+for i in $(seq 1 40); do
+  mkfifo "slow/f$i.go"
+  (exec 8>&- 9<&-; sleep 0.5; printf 'package p\n') >"slow/f$i.go" 2>/dev/null &
+  writers+=($!)
+done
+(ulimit -n 32; exec timeout 120 "$tool" -j 64 chain slow/*.go) >"$work/out" 2>"$work/err"
+status=$?
+lines=$(wc -l <"$work/out")
+[ "$status" -eq 0 ] && [ "$lines" -eq 100 ] && ! grep -q '"status":2' "$work/out" && [ ! -s "$work/err" ] &&
+  pass || fail "ulimit -n 32 -j 64: status $status, $lines lines, $(grep -m1 '"status":2' "$work/out")"
+# A writer whose FIFO was never opened is still waiting.
+kill "${writers[@]}" 2>/dev/null
+wait "${writers[@]}" 2>/dev/null
+rm -rf chain slow
+
+# --- The tree changes while the run stands still: its output goes to a FIFO
+# that nobody reads until the change is made, so that the workers wait with
+# most files left (each line is long, so the buffers hold few of them).
+# stalled_run DIR CHANGE: runs the tool over DIR, makes the change once it
+# is blocked writing, then reads its output into $work/out; sets $status.
+wait_blocked() {
+  for _ in $(seq 1 1200); do
+    # write(1, ...) or writev(1, ...)
+    case $(cat "/proc/$1/syscall" 2>/dev/null) in "1 0x1 "* | "20 0x1 "*) return 0 ;; esac
+    sleep 0.05
+  done
+  return 1
+}
+stalled_run() {
+  local dir=$1 change=$2 pid reader watchdog
+  mkfifo "$work/out.fifo"
+  exec 8<>"$work/out.fifo"
+  # Only this shell keeps the FIFO open besides the tool, so that the reader
+  # sees its end when the tool exits.
+  (exec 8>&- "$tool" -j 1 "$dir" >"$work/out.fifo" 2>"$work/err") &
+  pid=$!
+  (
+    exec 8>&-
+    sleep 120 &
+    trap 'kill $!; exit' TERM
+    wait $!
+    kill -KILL "$pid"
+  ) >/dev/null 2>&1 &
+  watchdog=$!
+  wait_blocked "$pid" || fail "$dir: the run did not stand still"
+  eval "$change"
+  exec 9<"$work/out.fifo"
+  (exec 8>&- cat <&9 >"$work/out") &
+  reader=$!
+  exec 8>&- 9<&-
+  wait "$pid"
+  status=$?
+  kill "$watchdog" 2>/dev/null
+  wait "$reader"
+  rm -f "$work/out.fifo"
+}
+long_file="package p
+
+// F $(printf 'x%.0s' $(seq 1 1000))
+func F() {}
+"
+make_files() {
+  mkdir -p "$1"
+  for i in $(seq 1 "$2"); do printf '%s' "$long_file" >"$1/f$i.go"; done
+}
+
+# A walked file swapped for a FIFO, or for a link to a device, is opened
+# without blocking and not read: a line of its own, and the run ends.
+make_files swapped 3000
+for swap in "mkfifo swapped/z.go" "ln -s /dev/zero swapped/z.go"; do
+  printf 'package p\n' >swapped/z.go
+  stalled_run swapped "rm swapped/z.go; $swap"
+  last=$(tail -1 "$work/out")
+  [ "$status" -eq 2 ] && [ "$(wc -l <"$work/out")" -eq 3001 ] &&
+    [ "$last" == '{"path":"swapped/z.go","status":2,"error":"open swapped/z.go: invalid argument"}' ] &&
+    pass || fail "$swap after the walk: status $status, last line ${last:0:200}"
+  rm -f swapped/z.go
+done
+rm -rf swapped
+
+# A directory swapped for a link after the walk read its parent is not
+# followed without -L: neither to a foreign tree nor up to the parent.
+make_files stall/a 20000
+mkdir -p foreign
+printf 'package p\n' >foreign/x.go
+for target in ../foreign ..; do
+  rm -rf stall/b b.old && mkdir stall/b && printf 'package p\n' >stall/b/g.go
+  stalled_run stall "mv stall/b b.old; ln -s $target stall/b"
+  [ "$status" -eq 0 ] && [ "$(wc -l <"$work/out")" -eq 20000 ] && ! grep -qv '^{"path":"stall/a/' "$work/out" &&
+    pass || fail "stall/b swapped for a link to $target: status $status, $(grep -v '^{"path":"stall/a/' "$work/out" | head -2 | cut -c1-200)"
+done
+rm -rf stall b.old foreign
 
 # --- SIGINT stops a run that waits for more paths, with and without the
 # progress line; the line is erased on the way out. Job control keeps the

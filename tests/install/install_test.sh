@@ -25,6 +25,7 @@ cd "$prefix" || exit 1
 
 for file in bin/declsift share/man/man1/declsift.1 share/declsift/declsift-output.schema.json \
     bin/declsift-batch share/man/man1/declsift-batch.1 share/declsift/declsift-batch-line.schema.json \
+    share/declsift/declsift-rich.schema.json \
     include/declsift/batch/walk.h include/declsift/batch/ordered_run.h include/declsift/batch/json_lines.h \
     include/declsift/declsift.h include/declsift/extract/describe.h \
     include/declsift/extract/go_decl.h include/declsift/extract/json_writer.h \

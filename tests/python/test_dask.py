@@ -268,3 +268,14 @@ def test_a_run_that_cannot_go_on_ends_in_one_line(request, tmp_path, case):
     # argparse's usage ("usage: " and indented lines) comes before its error.
     lines = [text for text in done.stderr.splitlines() if not text.startswith(("usage: ", " "))]
     assert len(lines) == 1 and re.fullmatch(line, lines[0]), done.stderr
+
+
+def test_rich_shards_equal_declsift_batch_form_rich(batch_program, corpus, cluster, tmp_path):
+    expected = subprocess.run([str(batch_program), "--quiet", "-j", "2", "--form", "rich", *corpus],
+                              capture_output=True, check=False)
+    done = run_example("--scheduler", cluster.scheduler_address, "--out", str(tmp_path / "out"),
+                       "--partition-files", "40", "--form", "rich", *corpus)
+    assert done.returncode == expected.returncode, done.stderr
+    lines = shard_lines(tmp_path / "out")
+    assert lines == sorted(expected.stdout.splitlines())
+    assert b'"file":{"package":"' in lines[0] + lines[-1]

@@ -18,14 +18,18 @@ from conftest import ROOT
 
 PATHS = "collections.abc.Iterable[str | bytes | os.PathLike]"
 SIGNATURES = {
-    "describe": "(source: bytes | str, path: str | bytes | os.PathLike = '<input>') -> list[dict]",
-    "describe_json": "(source: bytes | str, path: str | bytes | os.PathLike = '<input>') -> str",
-    "describe_file": "(path: str | bytes | os.PathLike) -> list[dict]",
+    "describe": "(source: bytes | str, path: str | bytes | os.PathLike = '<input>', *, form: str = 'basic')"
+                " -> list[dict] | dict",
+    "describe_json": "(source: bytes | str, path: str | bytes | os.PathLike = '<input>', *, form: str = 'basic')"
+                     " -> str",
+    "describe_file": "(path: str | bytes | os.PathLike, *, form: str = 'basic') -> list[dict] | dict",
     "walk": f"(paths: {PATHS}, *, all: bool = False, follow: bool = False)"
             " -> collections.abc.Iterator[tuple[str, OSError | None]]",
-    "describe_paths": f"(paths: {PATHS}, jobs: int | None = None, *, all: bool = False, follow: bool = False)"
-                      " -> collections.abc.Iterator[tuple[str, list[dict] | Exception]]",
-    "json_lines": f"(paths: {PATHS}, jobs: int | None = None, *, all: bool = False, follow: bool = False)"
+    "describe_paths": f"(paths: {PATHS}, jobs: int | None = None, *, all: bool = False, follow: bool = False,"
+                      " form: str = 'basic')"
+                      " -> collections.abc.Iterator[tuple[str, list[dict] | dict | Exception]]",
+    "json_lines": f"(paths: {PATHS}, jobs: int | None = None, *, all: bool = False, follow: bool = False,"
+                  " form: str = 'basic')"
                   " -> collections.abc.Iterator[tuple[int, str]]",
 }
 

@@ -2,6 +2,7 @@
 run, compared with declsift-batch over the same paths."""
 
 import base64
+import errno
 import json
 import os
 import subprocess
@@ -49,7 +50,10 @@ def test_walk_gives_declsift_batch_files_in_its_order(tree, batch_program, optio
     expected = [line_path(json.loads(line)) for line in batch_output(batch_program, tree, *options)]
     walked = list(declsift.walk(tree, all=bool(options)))
     assert [path for path, _ in walked] == expected
-    assert all(error is None for _, error in walked)
+    # The named path that does not exist is an error, as its line is.
+    assert [type(error) for _, error in walked] == [
+        FileNotFoundError if path == tree[1] else type(None) for path in expected]
+    assert walked[-1][1].filename == tree[1]
 
 
 @pytest.mark.parametrize("jobs", [1, 4, None])
@@ -176,3 +180,24 @@ def test_a_nul_byte_in_a_path_is_refused_as_open_refuses_it(call, path, tmp_path
     with pytest.raises(ValueError) as raised:
         call(path)
     assert str(raised.value) == str(expected.value) == "embedded null byte"
+
+
+def test_a_file_swapped_for_a_fifo_does_not_hold_the_run(tmp_path):
+    for index in range(300):
+        (tmp_path / f"f{index:03d}.go").write_bytes(b"package p\n")
+    swapped = tmp_path / "z.go"
+    swapped.write_bytes(b"package p\n")
+    # The one worker runs ahead of the caller only within its window, far
+    # from z.go, which the walk has found already.
+    run = declsift.describe_paths([tmp_path], 1)
+    next(run)
+    swapped.unlink()
+    os.mkfifo(swapped)
+    # Should the worker wait in open() for a writer, one comes, so that the
+    # test ends.
+    release = threading.Timer(30, lambda: os.close(os.open(swapped, os.O_WRONLY | os.O_NONBLOCK)))
+    release.start()
+    path, error = list(run)[-1]
+    release.cancel()
+    assert path == str(swapped)
+    assert isinstance(error, OSError) and error.errno == errno.EINVAL

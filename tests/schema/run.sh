@@ -3,7 +3,12 @@
 # begins with "[") against docs/declsift-output.schema.json.
 # run.sh DECLSIFT_BATCH: checks instead the lines that declsift-batch prints
 # for the golden fixtures and a few failures against
-# docs/declsift-batch-line.schema.json. The validator,
+# docs/declsift-batch-line.schema.json.
+# run.sh --rich DECLSIFT_BATCH: checks the lines of declsift-batch --form rich
+# for the rich fixtures, the golden fixtures, a sample of the Go tree (GO_SRC,
+# default /usr/share/go-1.19/src, where present) and a few failures against
+# the batch line schema, and their files against
+# docs/declsift-rich.schema.json. The validator,
 # ajv, is a test tool only: it is installed into tests/schema/.cache on first
 # use, and the test is skipped (status 77) when node, npm or the network is
 # not available.
@@ -37,6 +42,22 @@ if [ ! -f "$modules/ajv/package.json" ]; then
   trap - EXIT
 fi
 
+if [ "${1:-}" = --rich ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  printf 'package p\n\nfunc (\n' >"$work/broken.go"
+  go_src=${GO_SRC:-/usr/share/go-1.19/src}
+  sample=()
+  for dir in io net/http go/ast sort strings sync/atomic encoding/json runtime/internal/atomic; do
+    [ -d "$go_src/$dir" ] && sample+=("$go_src/$dir")
+  done
+  "$2" --form rich --all "$root/tests/rich/fixtures" "$root/tests/golden" "${sample[@]}" \
+    "$work/broken.go" "$work/missing.go" >"$work/lines"
+  node "$here/validate_rich.mjs" "$modules" "$root/docs/declsift-output.schema.json" \
+    "$root/docs/declsift-rich.schema.json" "$root/docs/declsift-batch-line.schema.json" "$work/lines"
+  exit
+fi
+
 if [ $# -ge 1 ]; then
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
@@ -45,7 +66,7 @@ if [ $# -ge 1 ]; then
   printf 'package p\n' >"$work/b$(printf '\377').go"
   "$1" --all "$root/tests/golden" "$work/missing.go" "$work" >"$work/lines"
   node "$here/validate_lines.mjs" "$modules" "$root/docs/declsift-output.schema.json" \
-    "$root/docs/declsift-batch-line.schema.json" "$work/lines"
+    "$root/docs/declsift-rich.schema.json" "$root/docs/declsift-batch-line.schema.json" "$work/lines"
   exit
 fi
 

@@ -1,6 +1,7 @@
-// node validate_lines.mjs MODULES DOCUMENT_SCHEMA LINE_SCHEMA LINES
+// node validate_lines.mjs MODULES DOCUMENT_SCHEMA RICH_SCHEMA LINE_SCHEMA LINES
 // Validates every line of LINES (declsift-batch's output) against
-// LINE_SCHEMA, which refers to DOCUMENT_SCHEMA for its records, using the
+// LINE_SCHEMA, which refers to DOCUMENT_SCHEMA for its records and to
+// RICH_SCHEMA for the file of a rich line, using the
 // ajv under MODULES. First the schema must accept and reject the lines of
 // the tables below, each invalid one breaking a single rule; and LINES must
 // hold each kind of line at least once.
@@ -8,11 +9,12 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
 
-const [modules, documentSchema, lineSchema, linesPath] = process.argv.slice(2);
+const [modules, documentSchema, richSchema, lineSchema, linesPath] = process.argv.slice(2);
 const require = createRequire(join(modules, "resolve-from-here.js"));
 const Ajv2020 = require("ajv/dist/2020");
 const ajv = new Ajv2020({ strict: true, strictTuples: false, strictRequired: false, allErrors: true });
 ajv.addSchema(JSON.parse(readFileSync(documentSchema, "utf8")));
+ajv.addSchema(JSON.parse(readFileSync(richSchema, "utf8")));
 const validate = ajv.compile(JSON.parse(readFileSync(lineSchema, "utf8")));
 
 const records = '[{"name":"F","type":"func","full_name":"F","start_line":3,"end_line":3}]';
@@ -23,6 +25,7 @@ const valid = [
   ["a parse failure", '{"path":"a.go","status":3,"error":"a.go:1:1: expected \'package\', found x"}'],
   ["out of memory", '{"path":"a.go","status":5,"error":"describe a.go: cannot allocate memory"}'],
   ["path bytes", '{"path":"b\\ufffd.go","path_bytes":"Yv8uZ28=","status":0,"records":[]}'],
+  ["a rich file", '{"path":"a.go","status":0,"file":{"package":"a"}}'],
 ];
 const invalid = [
   ["no path", '{"status":0,"records":[]}'],
@@ -36,6 +39,9 @@ const invalid = [
   ["records that break the document schema", '{"path":"a.go","status":0,"records":[{"name":"F"}]}'],
   ["path bytes that are no base64", '{"path":"a.go","path_bytes":"a.go","status":0,"records":[]}'],
   ["an extra member", '{"path":"a.go","status":0,"records":[],"size":1}'],
+  ["both records and a rich file", '{"path":"a.go","status":0,"records":[],"file":{"package":"a"}}'],
+  ["a rich file that breaks its schema", '{"path":"a.go","status":0,"file":{}}'],
+  ["a failure with a rich file", '{"path":"a.go","status":3,"error":"x","file":{"package":"a"}}'],
 ];
 
 let failures = 0;

@@ -1,10 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdarg>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -109,18 +118,25 @@ TEST(BatchWalk, NamedPaths) {
   tree.file("notes.txt");
   tree.file(".hidden/h.go");
   const std::string prefix = tree.root() + "/";
-  // A named file whatever its name, a missing one for the read to report,
-  // a named hidden directory walked, duplicates each time, a trailing "/"
-  // not doubled.
+  // A named file whatever its name, a missing one failed as its read would
+  // fail it, a named hidden directory walked, duplicates each time, a
+  // trailing "/" not doubled.
   EXPECT_EQ(walkedPaths({prefix + "notes.txt", prefix + "gone.go", prefix + ".hidden",
                          prefix + "d/", prefix + "d/"},
                         {}, prefix),
-            (std::vector<std::string>{"notes.txt", "gone.go", ".hidden/h.go", "d/a.go", "d/a.go"}));
+            (std::vector<std::string>{"notes.txt", "FAILED gone.go", ".hidden/h.go", "d/a.go",
+                                      "d/a.go"}));
+  const std::vector<WalkItem> missing = walkAll({prefix + "gone.go"}, {});
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0].failure, extract::encodeFile(prefix + "gone.go").failureText);
+  EXPECT_EQ(missing[0].errorNumber, ENOENT);
+  EXPECT_EQ(missing[0].status, extract::kReadFailure);
 }
 
-// A path longer than the system takes cannot be opened, not even by root:
-// the directory gets an item of its own and the walk goes on.
-TEST(BatchWalk, UnreadableDirectory) {
+// A tree deeper than PATH_MAX: each directory is opened relative to the one
+// above it, so the walk goes down to the bottom, and a file there is read
+// in pieces of a path that open() would refuse whole.
+TEST(BatchWalk, DeeperThanPathMax) {
   ScratchTree tree;
   const std::string name(250, 'd');
   const fs::path start = fs::current_path();
@@ -131,20 +147,208 @@ TEST(BatchWalk, UnreadableDirectory) {
     ASSERT_EQ(::mkdir(name.c_str(), 0700), 0);
     fs::current_path(name);
   }
+  std::ofstream("bottom.go") << "package p\n\nfunc Bottom() {}\n";
   fs::current_path(start);
   tree.file("z.go");
-  std::vector<WalkItem> items = walkAll({tree.root()}, {});
-  ASSERT_FALSE(items.empty());
-  const WalkItem* failed = nullptr;
-  for (const WalkItem& item : items) {
-    if (!item.isFile()) failed = &item;
-  }
-  ASSERT_NE(failed, nullptr);
-  EXPECT_EQ(failed->errorNumber, ENAMETOOLONG);
-  EXPECT_EQ(failed->failure, "open " + failed->path + ": file name too long");
-  EXPECT_EQ(items.back().path, tree.path("z.go"));
+  std::string bottom = tree.root();
+  for (int level = 0; level < 17; ++level) bottom += "/" + name;
+  bottom += "/bottom.go";
+  ASSERT_GT(bottom.size(), std::size_t{PATH_MAX});
+  EXPECT_EQ(walkedPaths({tree.root()}, {}, ""), (std::vector<std::string>{bottom, tree.path("z.go")}));
+
+  RunOptions options;
+  options.jobs = 2;
+  OrderedRun run({tree.root()}, options);
+  FileOutcome outcome;
+  ASSERT_TRUE(run.next(outcome));
+  EXPECT_EQ(outcome.path, bottom);
+  EXPECT_EQ(outcome.status, extract::kSuccess) << outcome.failureText;
+  EXPECT_EQ(outcome.document,
+            R"([{"name":"Bottom","type":"func","full_name":"Bottom","start_line":3,"end_line":3}])");
 }
 
+// Without `follow`, a directory that is swapped for a link to another one
+// after the walk read its parent is not walked through the link.
+TEST(BatchWalk, DirectorySwappedForLink) {
+  for (const char* target : {"../foreign", ".."}) {
+    ScratchTree tree;
+    tree.file("root/a/f.go");
+    tree.file("root/b/g.go");
+    tree.file("foreign/x.go");
+    Walk walk({tree.path("root")}, {});
+    WalkItem item;
+    ASSERT_TRUE(walk.next(item));
+    EXPECT_EQ(item.path, tree.path("root/a/f.go"));
+    fs::rename(tree.path("root/b"), tree.path("b.old"));
+    tree.link(target, "root/b");
+    EXPECT_FALSE(walk.next(item)) << target << ": " << item.path;
+  }
+}
+
+// With descriptors for two directories only, the walk lets go of those
+// between the named one and the deepest, and finds them again on the way up:
+// through "..", where that leads to the directory first entered (b, moved
+// but the same), else by name from the named directory; there "a" is now
+// another directory, so the rest of a is not walked, and says so.
+TEST(BatchWalk, DirectoryMovedDuringTheWalk) {
+  ScratchTree tree;
+  tree.file("root/a/b/c/f.go");
+  tree.file("root/a/z.go");
+  tree.file("root/zz.go");
+  const auto open = std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit few = saved;
+  few.rlim_cur = static_cast<rlim_t>(open) + 8;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  Walk walk({tree.path("root")}, {});
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  WalkItem item;
+  ASSERT_TRUE(walk.next(item));
+  EXPECT_EQ(item.path, tree.path("root/a/b/c/f.go"));
+  fs::rename(tree.path("root/a/b"), tree.path("root/b2"));
+  fs::rename(tree.path("root/a"), tree.path("a.old"));
+  tree.directory("root/a");
+  ASSERT_TRUE(walk.next(item));
+  EXPECT_EQ(item.path, tree.path("root/a"));
+  EXPECT_EQ(item.failure, "open " + tree.path("root/a") + ": no such file or directory");
+  ASSERT_TRUE(walk.next(item));
+  EXPECT_EQ(item.path, tree.path("root/zz.go"));
+  EXPECT_FALSE(walk.next(item));
+}
+
+// A named path with a NUL byte would name another file at the system call:
+// it fails as the system would fail it, and the walk goes on.
+TEST(BatchWalk, NamedPathWithNul) {
+  ScratchTree tree;
+  tree.file("a.go");
+  const std::string named = tree.path("a.go") + std::string("\0junk", 5);
+  const std::vector<WalkItem> items = walkAll({named, tree.path("a.go")}, {});
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].path, named);
+  EXPECT_EQ(items[0].failure, "open " + named + ": invalid argument");
+  EXPECT_EQ(items[0].errorNumber, EINVAL);
+  EXPECT_EQ(items[0].status, extract::kReadFailure);
+  EXPECT_TRUE(items[1].isFile());
+
+  RunOptions options;
+  options.jobs = 1;
+  OrderedRun run({named}, options);
+  FileOutcome outcome;
+  ASSERT_TRUE(run.next(outcome));
+  EXPECT_EQ(outcome.status, extract::kReadFailure);
+  EXPECT_EQ(outcome.failureText, "open " + named + ": invalid argument");
+}
+
+}  // namespace
+}  // namespace declsift::batch
+
+// While `directoriesOutOfMemory` is set, directories named "nomem" cannot be
+// opened for lack of memory: the kernel's ENOMEM, injected here, in front of
+// the C library's openat() and open().
+namespace {
+std::atomic<bool> directoriesOutOfMemory = false;
+bool refusedForMemory(const char* path, int flags) {
+  const std::string_view name = path;
+  return directoriesOutOfMemory && (flags & O_DIRECTORY) != 0 &&
+         (name == "nomem" || name.ends_with("/nomem"));
+}
+mode_t modeArgument(int flags, va_list arguments) {
+  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+}  // namespace
+
+extern "C" int openat(int directory, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  if (refusedForMemory(path, flags)) {
+    errno = ENOMEM;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_openat, directory, path, flags, mode));
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  return openat(AT_FDCWD, path, flags, mode);
+}
+
+namespace declsift::batch {
+namespace {
+
+// Memory that runs out for a directory is not a fault of the directory: its
+// item has status 5, so a run over it does not end as if only a file had
+// been unreadable; the walk goes on with the rest.
+TEST(BatchWalk, DirectoryOutOfMemory) {
+  ScratchTree tree;
+  tree.file("nomem/a.go");
+  tree.file("z.go");
+  directoriesOutOfMemory = true;
+  const std::vector<WalkItem> items = walkAll({tree.root()}, {});
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].path, tree.path("nomem"));
+  EXPECT_EQ(items[0].failure, "open " + tree.path("nomem") + ": cannot allocate memory");
+  EXPECT_EQ(items[0].errorNumber, ENOMEM);
+  EXPECT_EQ(items[0].status, extract::kOutOfMemory);
+  EXPECT_EQ(items[1].path, tree.path("z.go"));
+
+  RunOptions options;
+  options.jobs = 2;
+  OrderedRun run({tree.root()}, options);
+  FileOutcome outcome;
+  const bool taken = run.next(outcome);
+  directoriesOutOfMemory = false;
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(outcome.status, extract::kOutOfMemory);
+  EXPECT_EQ(outcome.failureText, items[0].failure);
+}
+
+// A process that may open only a few files: the walk keeps few directories
+// open and finds them again on the way up (through "..", or from above for
+// one reached through a link), and the workers read within what is left.
+TEST(BatchWalk, DeepTreeWithFewDescriptors) {
+  ScratchTree tree;
+  std::string level = "deep";
+  std::vector<std::string> expected;
+  for (int depth = 0; depth < 60; ++depth) {
+    level += "/d";
+    tree.file(level + "/a.go");
+    tree.file(level + "/z.go");
+  }
+  tree.file("linked/d/d/d/d/d/d/l.go");
+  tree.link(tree.path("linked"), "deep/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/link");
+  for (const WalkOptions options : {WalkOptions{}, WalkOptions{.follow = true}}) {
+    const std::vector<std::string> plain = walkedPaths({tree.path("deep")}, options, "");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit few = saved;
+    few.rlim_cur = 24;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    const std::vector<std::string> walked = walkedPaths({tree.path("deep")}, options, "");
+    RunOptions runOptions;
+    runOptions.walk = options;
+    runOptions.jobs = 64;
+    std::vector<FileOutcome> outcomes;
+    {
+      OrderedRun run({tree.path("deep")}, runOptions);
+      FileOutcome outcome;
+      while (run.next(outcome)) outcomes.push_back(std::move(outcome));
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(walked, plain);
+    EXPECT_EQ(plain.size(), options.follow ? 121u : 120u);
+    ASSERT_EQ(outcomes.size(), plain.size());
+    for (std::size_t index = 0; index < outcomes.size(); ++index) {
+      EXPECT_EQ(outcomes[index].path, plain[index]);
+      EXPECT_EQ(outcomes[index].status, extract::kSuccess) << outcomes[index].failureText;
+    }
+  }
+}
 // The parallel, ordered run gives what describing the walk's files one by
 // one gives, whatever the number of jobs and the window.
 TEST(BatchRun, EqualsThePlainWalk) {
@@ -227,6 +431,69 @@ TEST(BatchRun, FileVanishesAfterTheWalk) {
   EXPECT_EQ(outcome.errorNumber, ENOENT);
   EXPECT_EQ(outcome.failureText, "open " + tree.path("d/b.go") + ": no such file or directory");
   EXPECT_FALSE(run.next(outcome));
+}
+
+// A walked file swapped for something else after the walk found it is
+// opened without blocking and read only if it is still a regular file: a
+// FIFO does not hold the run, a device is not read.
+TEST(BatchRun, WalkedFileSwapped) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> swap;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "open PATH: invalid argument"},
+      {"link to /dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); },
+       "open PATH: invalid argument"},
+      {"directory", [](const std::string& path) { fs::create_directory(path); },
+       "read PATH: is a directory"},
+  };
+  for (const Case& test : cases) {
+    ScratchTree tree;
+    tree.file("d/a.go");
+    tree.file("d/b.go");
+    const std::string swapped = tree.path("d/b.go");
+    std::promise<void> done;
+    int asked = 0;
+    PathSource paths = [&](std::string& path) {
+      if (++asked == 1) {
+        path = tree.path("d");
+        return true;
+      }
+      // The walk asks for the next path once d is walked; the window of one
+      // keeps the worker from b.go until a.go is taken.
+      fs::remove(swapped);
+      test.swap(swapped);
+      done.set_value();
+      return false;
+    };
+    RunOptions options;
+    options.jobs = 1;
+    options.window = 1;
+    OrderedRun run(std::move(paths), options);
+    done.get_future().wait();
+    FileOutcome outcome;
+    ASSERT_TRUE(run.next(outcome));
+    EXPECT_EQ(outcome.status, extract::kSuccess);
+    auto second = std::async(std::launch::async, [&] {
+      FileOutcome taken;
+      run.next(taken);
+      return taken;
+    });
+    if (second.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      // Let a worker stuck in open() go, so that the test can end.
+      ::close(::open(swapped.c_str(), O_WRONLY | O_NONBLOCK));
+      ADD_FAILURE() << test.what << ": the run hangs";
+    }
+    outcome = second.get();
+    std::string failure = test.failure;
+    failure.replace(failure.find("PATH"), 4, swapped);
+    EXPECT_EQ(outcome.path, swapped) << test.what;
+    EXPECT_EQ(outcome.status, extract::kReadFailure) << test.what;
+    EXPECT_EQ(outcome.failureText, failure) << test.what;
+  }
 }
 
 TEST(BatchRun, StopsWhenDestroyedMidway) {

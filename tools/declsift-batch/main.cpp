@@ -102,7 +102,7 @@ int listFiles(batch::PathSource paths, const tools::BatchOptions& options) {
   while (walk.next(item)) {
     if (!item.isFile()) {
       complain(item.failure);
-      status = worse(status, extract::kReadFailure);
+      status = worse(status, item.status);
       continue;
     }
     if (!output.add(item.path) || !output.add(terminator))
@@ -116,6 +116,7 @@ int describeFiles(batch::PathSource paths, const tools::BatchOptions& options) {
   batch::RunOptions runOptions;
   runOptions.walk = options.walk;
   runOptions.jobs = options.jobs;
+  runOptions.work = options.richForm ? batch::Work::kRichDocument : batch::Work::kDocument;
   batch::OrderedRun run(std::move(paths), runOptions);
   const bool shown = !options.quiet && (options.progress || ::isatty(STDERR_FILENO));
   tools::Progress progress(shown, run.jobs());
@@ -200,7 +201,7 @@ int main(int argc, char** argv) {
   }
   if (list && !list->failure().empty()) {
     complain(list->failure());
-    status = worse(status, extract::kReadFailure);
+    status = list->misused() ? extract::kUsage : worse(status, extract::kReadFailure);
   }
   return status;
 }

@@ -16,6 +16,7 @@ enum class Option {
   kNull,
   kAll,
   kFollow,
+  kForm,
   kList,
   kProgress,
   kQuiet,
@@ -35,6 +36,7 @@ constexpr OptionName kOptions[] = {
     {"-0", Option::kNull, false},          {"--null", Option::kNull, false},
     {"--all", Option::kAll, false},
     {"-L", Option::kFollow, false},        {"--follow", Option::kFollow, false},
+    {"--form", Option::kForm, true},
     {"--list", Option::kList, false},      {"--progress", Option::kProgress, false},
     {"--quiet", Option::kQuiet, false},    {"--help", Option::kHelp, false},
     {"--version", Option::kVersion, false},
@@ -66,6 +68,13 @@ std::string apply(BatchOptions& options, Option option, std::string_view name,
     case Option::kNull: options.nullSeparated = true; return {};
     case Option::kAll: options.walk.all = true; return {};
     case Option::kFollow: options.walk.follow = true; return {};
+    case Option::kForm:
+      if (value == "basic" || value == "rich") {
+        options.richForm = value == "rich";
+        return {};
+      }
+      return "invalid form for " + std::string(name) + ": '" + std::string(value) +
+             "' (basic or rich)";
     case Option::kList: options.list = true; return {};
     case Option::kProgress: options.progress = true; return {};
     case Option::kQuiet: options.quiet = true; return {};
@@ -146,6 +155,8 @@ const char kHelpText[] =
     "                       --list, end each listed path with NUL\n"
     "      --all            take every .go file; skip nothing\n"
     "  -L, --follow         follow symbolic links to directories\n"
+    "      --form FORM      the records of each file: basic (the default), or\n"
+    "                       rich, one FILE object per file\n"
     "      --list           print the files that the walk finds, one per line,\n"
     "                       and describe none\n"
     "      --progress       show the progress line on standard error even when\n"
@@ -155,7 +166,8 @@ const char kHelpText[] =
     "      --version        print the version and exit\n"
     "\n"
     "Lines: {\"path\":P,\"status\":0,\"records\":DOC} or\n"
-    "{\"path\":P,\"status\":S,\"error\":TEXT}.\n"
+    "{\"path\":P,\"status\":S,\"error\":TEXT}; with --form rich,\n"
+    "{\"path\":P,\"status\":0,\"file\":FILE}.\n"
     "Exit status: 0 all described, 1 usage error, 2 a file or directory could\n"
     "not be read, 3 a file did not parse, 4 standard output could not be\n"
     "written, 5 memory ran out. See declsift-batch(1).\n";

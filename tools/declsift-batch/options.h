@@ -14,6 +14,7 @@ struct BatchOptions {
   bool nullSeparated = false;
   unsigned jobs = 0;  // 0: the CPUs of this process's affinity
   batch::WalkOptions walk;
+  bool richForm = false;  // --form rich
   bool list = false;
   bool progress = false;
   bool quiet = false;

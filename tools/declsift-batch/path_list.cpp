@@ -35,6 +35,16 @@ PathList::~PathList() {
   if (ownsFd_) ::close(fd_);
 }
 
+// A NUL byte ends the list of lines as a usage error.
+bool PathList::holdsNul(const std::string& path) {
+  if (separator_ == '\0' || path.find('\0') == std::string::npos) return false;
+  failure_ = name_ + " holds a NUL byte: a NUL-separated list needs -0";
+  misused_ = true;
+  atEnd_ = true;
+  start_ = end_ = 0;
+  return true;
+}
+
 // Reads more after what is left in the buffer; false at the end.
 bool PathList::fill() {
   if (atEnd_) return false;
@@ -60,12 +70,12 @@ bool PathList::next(std::string& path) {
       path.append(begin, found);
       start_ = static_cast<std::size_t>(found - buffer_.get()) + 1;
       if (path.empty()) continue;
-      return true;
+      return !holdsNul(path);
     }
     // An entry that goes on past the buffer: keep its start and read on.
     path.append(begin, end_ - start_);
     start_ = end_ = 0;
-    if (!fill()) return !path.empty() && failure_.empty();
+    if (!fill()) return !path.empty() && failure_.empty() && !holdsNul(path);
   }
 }
 

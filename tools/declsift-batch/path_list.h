@@ -7,7 +7,8 @@ namespace declsift::tools {
 
 // The paths of --files-from, read as they are needed: entries end at a line
 // feed (or a NUL byte), the last one may lack it, and empty entries are
-// skipped.
+// skipped. A list of lines that holds a NUL byte is a usage error: it is a
+// NUL-separated list read without -0, and no path can hold a NUL.
 class PathList {
  public:
   // Opens `name` ("-" for standard input); on failure, failure() says why.
@@ -16,14 +17,18 @@ class PathList {
   PathList(const PathList&) = delete;
   PathList& operator=(const PathList&) = delete;
 
-  // The next entry in `path`, or false at the end or on a read failure.
+  // The next entry in `path`, or false at the end, on a read failure or at
+  // a NUL byte in a list of lines.
   bool next(std::string& path);
 
-  // "open FILE: REASON" or "read FILE: REASON", or empty.
+  // "open FILE: REASON", "read FILE: REASON", the usage error, or empty.
   const std::string& failure() const { return failure_; }
+  // Whether the failure is the usage error.
+  bool misused() const { return misused_; }
 
  private:
   bool fill();
+  bool holdsNul(const std::string& path);
 
   std::string name_;
   int fd_ = -1;
@@ -34,6 +39,7 @@ class PathList {
   std::size_t end_ = 0;
   bool atEnd_ = false;
   std::string failure_;
+  bool misused_ = false;
 };
 
 }  // namespace declsift::tools

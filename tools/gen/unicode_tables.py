@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes syntax/unicode_tables.cpp: the code point ranges of Go's letters
 (category L), decimal digits (Nd) and printable characters (L, M, N, P, S
-and the ASCII space) for the scanner.
+and the ASCII space) for the scanner, and of upper-case letters (Lu), which
+make a name exported.
 
 Usage: tools/gen/unicode_tables.py [UnicodeData.txt] > syntax/unicode_tables.cpp
 
@@ -60,6 +61,7 @@ def main():
     entries = sorted(read_categories(path))
     letters = ranges_of((f, l) for f, l, c in entries if c.startswith("L"))
     digits = ranges_of((f, l) for f, l, c in entries if c == "Nd")
+    upper = ranges_of((f, l) for f, l, c in entries if c == "Lu")
     printable = ranges_of(sorted(
         [(f, l) for f, l, c in entries if c[0] in "LMNPS"] + [(0x20, 0x20)]))
 
@@ -73,6 +75,7 @@ def main():
     out.write(table("kDigits", "Category Nd.", digits) + "\n")
     out.write(table("kPrintable",
                     "Categories L, M, N, P and S, and U+0020.", printable) + "\n")
+    out.write(table("kUpper", "Category Lu.", upper) + "\n")
     out.write("}  // namespace declsift::syntax::unicode\n")
 
 

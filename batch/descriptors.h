@@ -1,0 +1,24 @@
+#pragma once
+
+// The file descriptors that a batch run may hold at once: its walk keeps
+// directories open, its workers the file each reads. Both take their share
+// of what the process may still open, so that a low limit (ulimit -n) slows
+// the run down instead of failing files with "too many open files".
+
+#include <cstddef>
+
+namespace declsift::batch {
+
+// The descriptors that the process may still open: its limit
+// (RLIMIT_NOFILE) less those open now.
+std::size_t freeDescriptors();
+
+// Of `free` descriptors, those that a walk may keep for its directories, at
+// least 2 (the named directory and the one being read).
+std::size_t walkDescriptors(std::size_t free);
+
+// Of `free` descriptors, the files that workers may read at once beside a
+// walk, at least 1.
+std::size_t readDescriptors(std::size_t free);
+
+}  // namespace declsift::batch

@@ -1,0 +1,35 @@
+#include "extract/rich.h"
+
+#include "extract/describe_steps.h"
+#include "extract/rich_json.h"
+#include "extract/rich_walk.h"
+
+namespace declsift::extract {
+
+RichDescription describeRichSource(std::string_view source, const std::string& path) {
+  return steps::describeOrReportOutOfMemory<RichDescription, RichWalk>(
+      source, path, kRecordParse,
+      [&](RichDescription& description, const syntax::ParsedFile& file,
+          const source::PositionTable& table, RichWalk& walk) {
+        description.file = walk.finish(source, file, table);
+      });
+}
+
+EncodedRichDescription encodeRichSource(std::string_view source, const std::string& path) {
+  return steps::describeOrReportOutOfMemory<EncodedRichDescription, RichWalk>(
+      source, path, kRecordParse,
+      [&](EncodedRichDescription& encoded, const syntax::ParsedFile& file,
+          const source::PositionTable& table, RichWalk& walk) {
+        encoded.document = richDocument(walk.finish(source, file, table));
+      });
+}
+
+EncodedRichDescription encodeRichFile(const std::string& path, source::Opening opening) {
+  return steps::readAndDescribe<EncodedRichDescription>(path, opening, encodeRichSource);
+}
+
+RichDescription describeRichFile(const std::string& path, source::Opening opening) {
+  return steps::readAndDescribe<RichDescription>(path, opening, describeRichSource);
+}
+
+}  // namespace declsift::extract
