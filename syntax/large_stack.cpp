@@ -113,20 +113,20 @@ std::size_t stackLeft() {
   return stack.bottom != 0 && here > stack.bottom ? here - stack.bottom : 0;
 }
 
-// Under an address-space limit every stack reserved is heap lost, so a
-// thread's own stack, reserved whole and so certain, is used whatever the
-// input: only a parse nested too deeply for it needs more, and that one
-// ends at stackFloor.
 // Even under the tightest limit a thread gets the smallest stack, which is
 // certain, before the calling thread's is tried.
 std::size_t largestStackBytes() {
   return std::max(source::stackBytesWithinLimit(kStackBytes, 1), kSmallestStackBytes);
 }
 
-// An input short enough for the stack without a limit fits under any, so
-// the limit is read only for a longer one. A calling thread whose stack is
-// as large as the large stack's (the batch run's workers) has no use for
-// that: any input fits there as well as it would on the large stack.
+// Under an address-space limit every stack reserved is heap lost, so a
+// thread's own stack, reserved whole and so certain, is used whatever the
+// input: only a parse nested too deeply for it needs more, and that one
+// ends at stackFloor. An input short enough for the stack without a limit
+// fits under any, so the limit is read only for a longer one. A calling
+// thread whose stack is as large as the large stack's (the batch run's
+// workers) has no use for that: any input fits there as well as it would
+// on the large stack.
 bool fitsOnThisStack(std::size_t inputBytes) {
   const std::size_t left = stackLeft();
   if (left <= kStackReserve) return false;

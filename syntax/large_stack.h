@@ -8,10 +8,11 @@ namespace declsift::syntax {
 
 // Runs `task` to completion with a stack large enough for the deepest
 // syntax the parser accepts. Parsing `inputBytes` bytes can nest no deeper
-// than the input is long, so when the calling thread has room for that, the
-// task runs right here; otherwise it runs on a thread with a large reserved
-// stack (only what is used gets committed, and a deep task's stack is given
-// back when it ends). Starting that thread costs about as much as parsing a
+// than the input is long, so when the calling thread has room for that, or
+// a stack as large as the large one below, the task runs right here;
+// otherwise it runs on a thread with a large reserved stack (only what is
+// used gets committed, and the stack that a long task used is given back
+// when it ends, on either thread). Starting that thread costs about as much as parsing a
 // small file, which is what most files are, so each calling thread keeps
 // one for its life and hands it one task at a time; a change of the
 // address-space limit replaces it with one whose stack suits the new limit. An exception that
