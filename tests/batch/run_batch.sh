@@ -195,6 +195,78 @@ for progress in "" --progress; do
 done
 set +m
 
+# --- A stop signal that comes while the run is blocked in the middle of a
+# write to a full pipe: the chunk in flight goes out whole, so the output
+# ends at a line boundary, and then the run ends by the signal. Each line is
+# longer than a pipe holds, so the first write stops inside one.
+mkdir wide
+for i in 1 2 3 4 5; do
+  { echo 'package p'; for j in $(seq 1 2000); do echo "func F$j() {}"; done; } >"wide/w$i.go"
+done
+set -m
+mkfifo out.fifo
+for signal in INT TERM HUP; do
+  for progress in "" --progress; do
+    "$tool" $progress -j 2 wide >out.fifo 2>"$work/err" &
+    pid=$!
+    exec 8<out.fifo
+    for _ in $(seq 1 600); do
+      grep -q pipe_write "/proc/$pid/wchan" 2>/dev/null && break
+      sleep 0.1
+    done
+    kill -s "$signal" "$pid"
+    timeout 60 cat <&8 >"$work/out"
+    exec 8<&-
+    wait "$pid"
+    status=$?
+    if [ "$status" -eq $((128 + $(kill -l "$signal"))) ] && [ -s "$work/out" ] &&
+       [ "$(tail -c 1 "$work/out" | od -An -tx1 | tr -d ' ')" == 0a ] &&
+       ! grep -qv '^{"path":"wide/w[0-9]\.go","status":0,"records":\[.*\]}$' "$work/out"; then
+      pass
+    else
+      fail "SIG$signal $progress in a write: status $status, $(wc -c <"$work/out") bytes ending $(tail -c 20 "$work/out" | od -c | head -2)"
+    fi
+  done
+done
+rm -rf out.fifo wide
+set +m
+
+# --- A failed write ends the run at once, though the list's writer keeps
+# the list open (the walk waits for it).
+mkfifo list.fifo
+exec 7<>list.fifo
+printf 'tree/a/f.go\n' >&7
+timeout 10 "$tool" --files-from - <list.fifo >/dev/full 2>"$work/err"
+status=$?
+exec 7>&-
+rm -f list.fifo
+[ "$status" -eq 4 ] && [ "$(cat "$work/err")" == "declsift-batch: write standard output: no space left on device" ] &&
+  pass || fail ">/dev/full with the list open: status $status, stderr: $(cat "$work/err")"
+
+# --- A reader of the progress that goes away: drawing stops and the run
+# finishes, every line written, with the status of its files.
+mkfifo list.fifo err.fifo
+exec 9<>err.fifo
+"$tool" --progress --files-from list.fifo >"$work/out" 2>err.fifo 9<&- &
+pid=$!
+exec 7>list.fifo
+printf 'tree/a/f.go\n' >&7
+for _ in $(seq 1 600); do
+  [ -s "$work/out" ] && break
+  sleep 0.1
+done
+# Standard error now has no reader; the run still waits for more paths.
+exec 9<&-
+sleep 0.3
+# A run killed by SIGPIPE has left the list without a reader.
+(trap '' PIPE; printf 'tree/a/f.go\ntree/a/f.go\n' >&7) 2>/dev/null
+exec 7>&-
+wait "$pid"
+status=$?
+rm -f list.fifo err.fifo
+[ "$status" -eq 0 ] && [ "$(cat "$work/out")" == "$(printf '%s\n' "$line_f" "$line_f" "$line_f")" ] &&
+  pass || fail "--progress into a closed pipe: status $status, stdout $(cat "$work/out")"
+
 # --- The summary names the jobs: by default the CPUs of the affinity.
 check_jobs() {
   local cpus=$1 want=$2

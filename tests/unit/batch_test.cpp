@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "address_space.h"
 #include "batch/json_lines.h"
 #include "batch/ordered_run.h"
 #include "batch/walk.h"
@@ -300,6 +303,33 @@ TEST(BatchLines, Lines) {
     appendOutcomeLine(out, test.outcome);
     EXPECT_EQ(out, test.expected);
   }
+}
+
+// Runs in the child: appends a line whose document the limit leaves no room
+// to copy, after a line already there, and reports on stderr whether it
+// threw and what the output holds.
+[[noreturn]] void appendLineUnderLimit() {
+  const FileOutcome large = outcomeOf("large.go", 0, std::string(std::size_t{64} << 20, 'x'));
+  std::string out = "{\"path\":\"a.go\",\"status\":0,\"records\":[]}\n";
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = addressSpaceInUse() + (std::size_t{16} << 20);
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+  bool threw = false;
+  try {
+    appendOutcomeLine(out, large);
+  } catch (const std::bad_alloc&) {
+    threw = true;
+  }
+  std::fprintf(stderr, "%s|%s", threw ? "threw" : "appended", out.c_str());
+  ::_exit(0);
+}
+
+TEST(BatchLinesDeathTest, ALineForWhichMemoryRunsOutLeavesTheOutputAsItWas) {
+#ifdef DECLSIFT_NO_MEMORY_LIMITS
+  GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+#endif
+  EXPECT_EXIT(appendLineUnderLimit(), testing::ExitedWithCode(0),
+              "^threw\\|\\{\"path\":\"a\\.go\",\"status\":0,\"records\":\\[\\]\\}\n$");
 }
 
 TEST(BatchJobs, DefaultIsTheAffinity) {

@@ -19,6 +19,10 @@ class PathList {
   // The next entry in `path`, or false at the end or on a read failure.
   bool next(std::string& path);
 
+  // Ends the list where it stands: a next() that waits for its writer
+  // returns false at once, as does every later one. Safe from any thread.
+  void interrupt();
+
   // "open FILE: REASON" or "read FILE: REASON", or empty.
   const std::string& failure() const { return failure_; }
 
@@ -28,6 +32,8 @@ class PathList {
   std::string name_;
   int fd_ = -1;
   bool ownsFd_ = false;
+  // Readable once interrupt() has been called.
+  int interruptFd_ = -1;
   char separator_;
   std::unique_ptr<char[]> buffer_;
   std::size_t start_ = 0;

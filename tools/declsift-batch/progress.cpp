@@ -1,7 +1,11 @@
 #include "progress.h"
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <pthread.h>
 #include <string_view>
 #include <unistd.h>
 
@@ -20,6 +24,28 @@ std::atomic<bool> lineDrawn{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
+// Writes `text` to standard error with SIGPIPE held back on this thread, and
+// takes back the SIGPIPE that a write to a pipe without a reader raises:
+// that write fails with EPIPE instead of ending the process. Returns the
+// error number, or 0.
+int writeWithoutSigpipe(std::string_view text) {
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  sigset_t pendingBefore;
+  sigpending(&pendingBefore);
+  const int number = batch::writeWhole(STDERR_FILENO, {text});
+  if (number == EPIPE && !sigismember(&pendingBefore, SIGPIPE)) {
+    const timespec noWait{};
+    while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return number;
+}
 
 }  // namespace
 
@@ -42,8 +68,8 @@ void Progress::update(const Tally& tally) {
                 static_cast<unsigned long long>(tally.found), tally.walkEnded ? "" : "+",
                 megabytes(tally.bytes), seconds > 0 ? megabytes(tally.bytes) / seconds : 0.0,
                 static_cast<unsigned long long>(tally.failures));
-  write(line);
   lineDrawn = true;
+  write(line);
 }
 
 void Progress::finish(const Tally& tally) {
@@ -65,6 +91,14 @@ void Progress::eraseNow() {
   if (lineDrawn.exchange(false)) batch::writeWhole(STDERR_FILENO, {std::string_view(kErase)});
 }
 
-void Progress::write(const std::string& text) { batch::writeWhole(STDERR_FILENO, {text}); }
+// Progress is a side channel: a reader of standard error that has gone away
+// stops the drawing, not the run.
+void Progress::write(std::string_view text) {
+  if (!shown_) return;
+  if (writeWithoutSigpipe(text) == EPIPE) {
+    shown_ = false;
+    lineDrawn = false;
+  }
+}
 
 }  // namespace declsift::tools

@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace declsift::tools {
 
@@ -17,7 +17,8 @@ struct Tally {
 // The live progress line on standard error and the summary that replaces
 // it. The line is redrawn in place at most ten times a second; whatever it
 // printed last is erased before the summary, and by eraseNow() from a
-// signal handler.
+// signal handler. When standard error turns out to be a pipe without a
+// reader, nothing more is drawn.
 class Progress {
  public:
   Progress(bool shown, unsigned jobs);
@@ -34,7 +35,7 @@ class Progress {
   static void eraseNow();
 
  private:
-  void write(const std::string& text);
+  void write(std::string_view text);
 
   bool shown_;
   unsigned jobs_;
