@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "batch/exclude.h"
 #include "source/errno_text.h"
 
 namespace declsift::batch {
@@ -128,6 +129,9 @@ struct Walk::State {
     const Entry& entry = top.entries[top.next++];
     if (!options.all && hiddenName(entry.name)) return false;
     std::string path = top.prefix + entry.name;
+    if (excluded(options.exclude, entry.name.c_str(), path.c_str() + stack.front().prefix.size())) {
+      return false;
+    }
     unsigned char type = entry.type;
     struct stat info {};
     if (type == DT_UNKNOWN) {

@@ -57,7 +57,14 @@ line_b='{"path":"tree/b\ufffd.go","path_bytes":"dHJlZS9i/y5nbw==","status":0,"re
 line_in='{"path":"tree/x.go/in.go","status":0,"records":[]}'
 
 # --- The command line: every usage error is one line on stderr, status 1.
-for bad in "--frobnicate" "-j 0" "-j x" "-j -3" "--jobs=" "-j" "--files-from" "-x"; do
+"$tool" --help >"$work/help" 2>&1 && grep -q '^Usage: declsift-batch \[OPTION\]... \[PATH\]...$' "$work/help" &&
+  pass || fail "--help"
+# Every option's description starts in one column.
+[ "$(grep -E '^  (-., |    )--' "$work/help" | sed -E 's/^(  (-., |    )--[a-z-]+([= ][A-Z]+)? +).*/\1/' |
+  awk '{print length($0)}' | sort -u | wc -l)" -eq 1 ] &&
+  pass || fail "--help columns: $(grep -E '^  (-., |    )--' "$work/help")"
+for bad in "--frobnicate" "-j 0" "-j x" "-j -3" "--jobs=" "-j" "--files-from" "-x" "-0x" "-x0" \
+  "--f" "--all=3" "--fil" "-0j" "--jo=0"; do
   # shellcheck disable=SC2086
   run "usage: $bad" 1 "" "declsift-batch: $(case $bad in
       --frobnicate) echo "unknown option '--frobnicate'" ;;
@@ -67,11 +74,19 @@ for bad in "--frobnicate" "-j 0" "-j x" "-j -3" "--jobs=" "-j" "--files-from" "-
       --jobs=) echo "invalid number of jobs for --jobs: '' (1 to 1024)" ;;
       -j) echo "option '-j' needs a value" ;;
       --files-from) echo "option '--files-from' needs a value" ;;
-      -x) echo "unknown option '-x'" ;;
+      -x | -0x | -x0) echo "unknown option '-x'" ;;
+      --f) echo "option '--f' is ambiguous (--files-from, --follow)" ;;
+      --all=3) echo "option '--all' takes no value" ;;
+      --fil) echo "option '--files-from' needs a value" ;;
+      -0j) echo "option '-j' needs a value" ;;
+      --jo=0) echo "invalid number of jobs for --jobs: '0' (1 to 1024)" ;;
     esac) (see --help)" -- tree $bad
 done
-"$tool" --help >"$work/help" 2>&1 && grep -q '^Usage: declsift-batch \[OPTION\]... \[PATH\]...$' "$work/help" &&
-  pass || fail "--help"
+# -h is --help, as is any abbreviation of it.
+for help in -h --he; do
+  "$tool" "$help" 2>&1 | cmp -s - "$work/help" && pass || fail "$help is not --help"
+done
+
 run version 0 "declsift-batch 0.1.0" "" -- --version
 
 # --- The walk: byte order, depth first, the go command's skips, a directory
@@ -88,6 +103,7 @@ run "walk --all" 3 "$(printf '%s\n' '{"path":"tree/.hidden/h.go","status":0,"rec
 (cd tree/a && timeout 60 "$tool" >"$work/dot") 
 [ "$(cat "$work/dot")" == '{"path":"./bad.go","status":3,"error":"./bad.go:2:5: expected '\''IDENT'\'', found '\''='\''"}
 {"path":"./f.go","status":0,"records":'$f_records'}' ] && pass || fail "no PATH walks ."
+run "--exclude" 0 "$line_f"$'\n'"$line_b" "" -- --exclude bad.go --exclude='x.go/*' tree
 run "--list" 0 "$(printf '%s\n' tree/a/bad.go tree/a/f.go "tree/b$(printf '\377').go" tree/x.go/in.go)" "" -- --list tree
 
 # --- Named paths: any name, missing ones, duplicates each time; "-" is a
@@ -104,6 +120,9 @@ list_lines=$(printf '%s\n' "$line_f" '{"path":"missing.go","status":2,"error":"o
 run "--files-from" 2 "$list_lines" "" -- --files-from list.txt
 run "--files-from -" 2 "$list_lines" "" -- --files-from - <list.txt
 run "--files-from= with -0" 3 "$(printf '%s\n' "$line_f" "$line_bad" "$line_f")" "" -- -0 --files-from=list.nul
+run "bundled -0L, abbreviated --files-fr=" 3 "$(printf '%s\n' "$line_f" "$line_bad" "$line_f")" "" \
+  -- -0L --files-fr=list.nul
+run "options after a path, -j4" 3 "$(printf '%s\n' "$line_f" "$line_bad" "$line_f")" "" -- --files-from list.nul -j4 -0
 run "paths before the list" 3 "$(printf '%s\n' "$line_in" "$line_f" "$line_bad" "$line_f")" "" \
   -- tree/x.go/in.go -0 --files-from list.nul
 run "missing list" 2 "" "declsift-batch: open nolist: no such file or directory" -- --files-from nolist
@@ -164,7 +183,7 @@ status=$?
   pass || fail ">/dev/full: status $status, stderr: $(cat "$work/err")"
 
 # --- SIGINT stops a run that waits for more paths, with and without the
-# progress line; the line is erased on the way out. Job control keeps the
+# progress lines. Job control keeps the
 # shell from starting the background run with SIGINT ignored.
 set -m
 for progress in "" --progress; do
@@ -184,10 +203,10 @@ for progress in "" --progress; do
   status=$?
   exec 7>&-
   rm -f paths.fifo
-  want_err=""
-  [ -n "$progress" ] && want_err=$(printf '\r\033[K')
+  # Standard error is a file: the progress is plain lines, no control codes.
   if [ "$status" -eq 130 ] && [ "$(cat "$work/out")" == "$line_f" ] &&
-     { [ -z "$progress" ] || [ "$(tail -c 4 "$work/err")" == "$want_err" ]; }; then
+     { [ -z "$progress" ] ||
+       ! grep -qv '^declsift-batch: 1/1+ files, 0\.0 MB, [0-9.]* MB/s, 0 failed$' "$work/err"; }; then
     pass
   else
     fail "SIGINT $progress: status $status, stdout $(cat "$work/out"), stderr $(od -c "$work/err" | head -3)"
@@ -271,13 +290,16 @@ rm -f list.fifo err.fifo
 check_jobs() {
   local cpus=$1 want=$2
   taskset -c "$cpus" "$tool" --progress tree/a >/dev/null 2>"$work/err"
-  grep -q ", $want jobs\$" "$work/err" && pass || fail "taskset -c $cpus: $(cat -v "$work/err")"
+  grep -q ", $want\$" "$work/err" && pass || fail "taskset -c $cpus: $(cat -v "$work/err")"
 }
-check_jobs 0 1
-[ "$(nproc)" -ge 2 ] && check_jobs 0,1 2
+check_jobs 0 "1 job"
+[ "$(nproc)" -ge 2 ] && check_jobs 0,1 "2 jobs"
 "$tool" --progress -j 3 tree/a >/dev/null 2>"$work/err"
 grep -q '^declsift-batch: 2 files, 0.0 MB in [0-9.]* s ([0-9.]* MB/s), 1 failed, 3 jobs$' "$work/err" &&
   pass || fail "--progress summary: $(cat -v "$work/err")"
+"$tool" --progress -j 1 tree/a/f.go >/dev/null 2>"$work/err"
+grep -q '^declsift-batch: 1 file, 0.0 MB in [0-9.]* s ([0-9.]* MB/s), 0 failed, 1 job$' "$work/err" &&
+  pass || fail "--progress summary of one: $(cat -v "$work/err")"
 "$tool" --progress --quiet tree/a >/dev/null 2>"$work/err"
 [ ! -s "$work/err" ] && pass || fail "--quiet: $(cat -v "$work/err")"
 

@@ -98,6 +98,13 @@ TEST(BatchWalk, OrderAndRules) {
       // through its own name, nor through the loop sub2/up.
       {"follow", {.follow = true},
        {"B.go", "a.go", "b.go", "link.go", "linked/s.go", "sub/z.go", "x.go/in.go"}},
+      // A name excludes files and directories alike; a pattern with "/"
+      // matches the path below the named directory.
+      {"exclude", {.exclude = {"b.go", "x.go", "sub2/*"}}, {"B.go", "a.go", "link.go", "sub/z.go"}},
+      // "*" in a path stops at "/"; --all skips nothing but what is excluded.
+      {"exclude with all", {.all = true, .exclude = {"sub/*.go", "_*"}},
+       {".git/g.go", ".h.go", "B.go", "a.go", "b.go", "link.go", "sub/testdata/t.go",
+        "sub/vendor/v.go", "sub2/s.go", "x.go/in.go"}},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(walkedPaths({tree.root()}, test.options, prefix), test.expected) << test.what;
