@@ -57,7 +57,7 @@ fi
 # when the pane grows (SIGWINCH) it is redrawn whole.
 pane=narrow
 tmux -S "$socket" new-session -d -s narrow -x 40 -y 20 -c "$work" \
-  "'$tool' --files-from narrow.list >/dev/null; sleep 600"
+  "'$tool' --files-from narrow.list >/dev/null; echo \"status \$?\"; sleep 600"
 exec 7>narrow.list
 printf 'a.go\nbad.go\n' >&7
 cut_line='declsift-batch: 2/2\+ files, 0\.0 MB, [0-9.]'
@@ -74,6 +74,14 @@ if wait_for "$progress"; then
   [ "$(screen | sed '/^$/d' | wc -l)" -eq 1 ] || fail "the line after growing to 100 columns"
 else
   fail "no whole line after growing to 100 columns"
+fi
+# SIGINT erases the line and ends the run by the signal.
+run_pid=$(pgrep -P "$(tmux -S "$socket" display-message -p -t narrow '#{pane_pid}')")
+kill -INT "$run_pid"
+if wait_for '^status 130$'; then
+  [ "$(screen | sed '/^$/d')" == "status 130" ] || fail "the screen after SIGINT"
+else
+  fail "no end by SIGINT"
 fi
 exec 7>&-
 
