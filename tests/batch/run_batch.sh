@@ -123,6 +123,7 @@ run "--files-from= with -0" 3 "$(printf '%s\n' "$line_f" "$line_bad" "$line_f")"
 run "bundled -0L, abbreviated --files-fr=" 3 "$(printf '%s\n' "$line_f" "$line_bad" "$line_f")" "" \
   -- -0L --files-fr=list.nul
 run "options after a path, -j4" 3 "$(printf '%s\n' "$line_f" "$line_bad" "$line_f")" "" -- --files-from list.nul -j4 -0
+POSIXLY_CORRECT=1 run "options after a path, POSIXLY_CORRECT" 0 "$line_in"$'\n'"$line_f" "" -- tree/x.go/in.go -j 2 tree/a/f.go
 run "paths before the list" 3 "$(printf '%s\n' "$line_in" "$line_f" "$line_bad" "$line_f")" "" \
   -- tree/x.go/in.go -0 --files-from list.nul
 run "missing list" 2 "" "declsift-batch: open nolist: no such file or directory" -- --files-from nolist

@@ -23,8 +23,10 @@ enum LongOnly : int {
   kExclude,
 };
 
-// Missing values reported as ':', not '?'.
-constexpr char kShortOptions[] = ":j:0Lh";
+// "-": each path comes back in its place as the value of option 1, so that
+// options may follow paths whatever POSIXLY_CORRECT says; ":": a missing
+// value comes back as ':', not '?'.
+constexpr char kShortOptions[] = "-:j:0Lh";
 constexpr char kShortLetters[] = "j0Lh";
 
 constexpr option kLongOptions[] = {
@@ -128,6 +130,10 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     int longIndex = -1;
     const int option = getopt_long(argc, argv, kShortOptions, kLongOptions, &longIndex);
     if (option == -1) break;
+    if (option == 1) {
+      parsed.options.paths.emplace_back(optarg);
+      continue;
+    }
     if (option == '?') {
       parsed.error = rejected(optopt, argv[optind - 1]);
       return parsed;
@@ -141,6 +147,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     parsed.error = apply(parsed.options, option, name, optarg);
     if (!parsed.error.empty()) return parsed;
   }
+  // What follows "--".
   for (int index = optind; index < argc; ++index) parsed.options.paths.emplace_back(argv[index]);
   return parsed;
 }
