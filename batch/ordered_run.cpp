@@ -252,15 +252,17 @@ OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make
   shared_->paths = std::move(paths);
   shared_->slots.resize(options.window);
   Shared& shared = *shared_;
+  // The walk's thread comes last: once started it may wait in the path
+  // source, where a failure to make a later thread could not stop it.
   try {
-    shared.threads.push_back(std::make_unique<LargeStackThread>(
-        kWalkStackBytes, [&shared] { shared.walkLoop(); }));
     const std::size_t workerStackBytes = std::max(
         syntax::stackBytesWithinLimit(kWorkerStackBytes, options.jobs), kLeastWorkerStackBytes);
     for (unsigned job = 0; job < options.jobs; ++job) {
       shared.threads.push_back(std::make_unique<LargeStackThread>(
           workerStackBytes, [&shared] { shared.workLoop(); }));
     }
+    shared.threads.push_back(std::make_unique<LargeStackThread>(
+        kWalkStackBytes, [&shared] { shared.walkLoop(); }));
   } catch (...) {
     cancel();
     shared.threads.clear();

@@ -95,6 +95,39 @@ else
   fail "no threads: status $status, stdout [$out], stderr [$err]"
 fi
 
+# The run's threads cannot all be made while the --files-from list is still
+# open: the run must not wait for the list's writer. At each limit it
+# either starts (its first line comes) or ends with status 5, and does so
+# without delay (the 10 s are a hang guard).
+mkfifo list.fifo
+exec 7<>list.fifo
+printf 'tree/c1.go\n' >&7
+hung=()
+for limit in $(seq 12000 1000 22000); do
+  bash -c 'ulimit -v "$0" && exec "$@"' "$limit" "$batch" --jobs 64 --files-from - <list.fifo >lines 2>err &
+  pid=$!
+  outcome=hang
+  for _ in $(seq 1 100); do
+    [ -s lines ] && { outcome=started; break; }
+    kill -0 "$pid" 2>/dev/null || { outcome=ended; break; }
+    sleep 0.1
+  done
+  if [ "$outcome" == started ]; then
+    kill "$pid"
+  elif [ "$outcome" == hang ]; then
+    kill -KILL "$pid"
+    hung+=("$limit KB")
+  fi
+  wait "$pid" 2>/dev/null
+  status=$?
+  [ "$outcome" == ended ] && [ "$status" -ne 5 ] && hung+=("$limit KB: status $status")
+  # A started run took the path; the next one needs its own.
+  [ "$outcome" == started ] && printf 'tree/c1.go\n' >&7
+done
+exec 7>&-
+rm -f list.fifo
+[ ${#hung[@]} -eq 0 ] && pass || fail "threads not made, list open: ${hung[*]}"
+
 # A sweep of limits, one job, each run to its end: wherever memory runs
 # out, inside a file or outside any (where the run stops), the output is
 # whole lines. The lines grow from 4 KB to 160 KB, so that the output's
