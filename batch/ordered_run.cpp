@@ -131,7 +131,7 @@ struct OrderedRun::Shared {
   PathSource paths;
 
   mutable std::mutex mutex;
-  std::condition_variable walkMayGo;     // room in `pending`, or cancelled
+  std::condition_variable walkMayGo;     // the start, room in `pending`, or cancelled
   std::condition_variable workerMayGo;   // an item within the window, or the end
   std::condition_variable outcomeReady;  // the next outcome, or the end
   std::deque<WalkItem> pending;          // found, not taken; the first is number `taken`
@@ -144,6 +144,10 @@ struct OrderedRun::Shared {
   std::size_t mostBusy = 0;
   // Outcome number n in slot n % window, from `delivered` on.
   std::vector<std::optional<FileOutcome>> slots;
+  // Set once every thread of the run is made: until then the walk waits,
+  // so that a thread that cannot be made never leaves it waiting in the
+  // path source, where nothing could stop it.
+  bool started = false;
   bool walkEnded = false;
   bool cancelled = false;
   std::exception_ptr failure;
@@ -172,6 +176,11 @@ struct OrderedRun::Shared {
   // Hands the found items over in groups, to take the lock once per group;
   // a group goes out early when the walk is about to wait for a named path.
   void walkLoop() {
+    {
+      std::unique_lock lock(mutex);
+      walkMayGo.wait(lock, [&] { return cancelled || started; });
+      if (cancelled) return;
+    }
     try {
       Walk walk(std::move(paths), options.walk);
       std::vector<WalkItem> group;
@@ -272,6 +281,8 @@ OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make
   shared_->mostBusy = std::min<std::size_t>(options.jobs, readDescriptors(freeDescriptors()));
   Shared& shared = *shared_;
   try {
+    // The walk's thread comes first, so that the workers take only the
+    // threads that are left.
     shared.threads.push_back(std::make_unique<LargeStackThread>(
         kWalkStackBytes, [&shared] { shared.walkLoop(); }));
     const std::size_t workerStackBytes = std::max(
@@ -289,9 +300,11 @@ OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make
         break;
       }
     }
-    // The workers read it under the lock.
+    // The workers read the count under the lock.
     std::lock_guard lock(shared.mutex);
     shared.options.jobs = workers;
+    shared.started = true;
+    shared.walkMayGo.notify_all();
   } catch (const std::system_error&) {
     cancel();
     shared.threads.clear();
