@@ -28,6 +28,7 @@
 #include "extract/describe.h"
 #include "extract/json_writer.h"
 #include "first_error_parts.h"
+#include "thread_sanitizer.h"
 
 namespace declsift::batch {
 namespace {
@@ -523,14 +524,6 @@ TEST(BatchRun, StopsWhenDestroyedMidway) {
   FileOutcome outcome;
   EXPECT_FALSE(run.next(outcome));
 }
-
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kThreadSanitizer = __has_feature(thread_sanitizer);
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
 
 // A child after fork() has none of the run's threads: using the run fails
 // at once, and destroying it joins nothing; the parent's run goes on.
