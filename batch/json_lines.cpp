@@ -1,5 +1,6 @@
 #include "batch/json_lines.h"
 
+#include "batch/stop_signals.h"
 #include "batch/write_whole.h"
 #include "extract/json_writer.h"
 
@@ -29,6 +30,20 @@ void appendHead(std::string& out, const FileOutcome& outcome) {
 
 constexpr std::string_view kTail = "}\n";
 
+// Runs `append` on `out` all or nothing: when it throws (memory has run
+// out), `out` is cut back to what it held, so that it never ends in part
+// of a line that a later flush would write.
+template <typename Append>
+void appendWhole(std::string& out, Append append) {
+  const std::size_t size = out.size();
+  try {
+    append();
+  } catch (...) {
+    out.resize(size);
+    throw;
+  }
+}
+
 }  // namespace
 
 void appendBase64(std::string& out, std::string_view bytes) {
@@ -50,13 +65,15 @@ void appendBase64(std::string& out, std::string_view bytes) {
 }
 
 void appendOutcomeLine(std::string& out, const FileOutcome& outcome) {
-  appendHead(out, outcome);
-  if (outcome.status == 0) {
-    out += outcome.document;
-  } else {
-    extract::appendJSONString(out, outcome.failureText);
-  }
-  out += kTail;
+  appendWhole(out, [&] {
+    appendHead(out, outcome);
+    if (outcome.status == 0) {
+      out += outcome.document;
+    } else {
+      extract::appendJSONString(out, outcome.failureText);
+    }
+    out += kTail;
+  });
 }
 
 LineOutput::LineOutput(int fd) : fd_(fd) { buffer_.reserve(kChunkBytes + 4096); }
@@ -67,15 +84,18 @@ bool LineOutput::add(const FileOutcome& outcome) {
     appendOutcomeLine(buffer_, outcome);
     return buffer_.size() < kChunkBytes || flush();
   }
-  appendHead(buffer_, outcome);
+  appendWhole(buffer_, [&] { appendHead(buffer_, outcome); });
   const bool written = writeAll(buffer_, outcome.document, kTail);
   buffer_.clear();
   return written;
 }
 
-bool LineOutput::add(std::string_view text) {
+bool LineOutput::add(std::string_view text, std::string_view terminator) {
   if (errorNumber_ != 0) return false;
-  buffer_ += text;
+  appendWhole(buffer_, [&] {
+    buffer_ += text;
+    buffer_ += terminator;
+  });
   return buffer_.size() < kChunkBytes || flush();
 }
 
@@ -87,6 +107,8 @@ bool LineOutput::flush() {
 }
 
 bool LineOutput::writeAll(std::string_view first, std::string_view second, std::string_view third) {
+  if (first.empty() && second.empty() && third.empty()) return true;
+  const StopSignalsHeld held;
   errorNumber_ = writeWhole(fd_, {first, second, third});
   return errorNumber_ == 0;
 }

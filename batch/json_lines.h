@@ -24,6 +24,9 @@ void appendBase64(std::string& out, std::string_view bytes);
 
 // Writes lines to a file descriptor, gathered into chunks of about a
 // megabyte; a large document goes out from where it is, without a copy.
+// Each write holds the stop signals back on the calling thread until it is
+// done (batch/stop_signals.h), so that in a program whose other threads
+// block them, a signal that stops it leaves whole lines only.
 class LineOutput {
  public:
   explicit LineOutput(int fd);
@@ -33,8 +36,8 @@ class LineOutput {
 
   // Adds the outcome's line; false once a write has failed.
   bool add(const FileOutcome& outcome);
-  // Adds raw text, such as a path and its terminator.
-  bool add(std::string_view text);
+  // Adds raw text, such as a path and its terminator, both or neither.
+  bool add(std::string_view text, std::string_view terminator = {});
   // Writes out what is gathered; false once a write has failed.
   bool flush();
   // The error number of the failed write (EPIPE when the reader has gone),

@@ -120,7 +120,7 @@ struct OrderedRun::Shared {
   PathSource paths;
 
   mutable std::mutex mutex;
-  std::condition_variable walkMayGo;     // room in `pending`, or cancelled
+  std::condition_variable walkMayGo;     // the start, room in `pending`, or cancelled
   std::condition_variable workerMayGo;   // an item within the window, or the end
   std::condition_variable outcomeReady;  // the next outcome, or the end
   std::deque<WalkItem> pending;          // found, not taken; the first is number `taken`
@@ -136,6 +136,10 @@ struct OrderedRun::Shared {
   std::deque<std::optional<FileOutcome>> finished;
   std::size_t finishedBytes = 0;
   std::size_t windowBytes = 0;
+  // Set once every thread of the run is made: until then the walk waits,
+  // so that a thread that cannot be made never leaves it waiting in the
+  // path source, where nothing could stop it.
+  bool started = false;
   bool walkEnded = false;
   bool cancelled = false;
   std::exception_ptr failure;
@@ -164,6 +168,11 @@ struct OrderedRun::Shared {
   // Hands the found items over in groups, to take the lock once per group;
   // a group goes out early when the walk is about to wait for a named path.
   void walkLoop() {
+    {
+      std::unique_lock lock(mutex);
+      walkMayGo.wait(lock, [&] { return cancelled || started; });
+      if (cancelled) return;
+    }
     try {
       Walk walk(std::move(paths), options.walk);
       std::vector<WalkItem> group;
@@ -251,16 +260,18 @@ struct OrderedRun::Shared {
     }
   }
 
-  // Puts the items of a group from `started` on back at the front of
+  // Puts the items of a group from `described` on back at the front of
   // `pending` for any worker to take, unless another worker has taken items
   // after the group (they are then busy, and the group's numbers no longer
   // run on into `pending`). Takes the lock; true when the items went back.
   bool giveBack(std::vector<WalkItem>& items, std::uint64_t first, std::size_t count,
-                std::size_t started) {
+                std::size_t described) {
     std::lock_guard lock(mutex);
     if (taken != first + count) return false;
-    for (std::size_t index = count; index-- > started;) pending.push_front(std::move(items[index]));
-    taken = first + started;
+    for (std::size_t index = count; index-- > described;) {
+      pending.push_front(std::move(items[index]));
+    }
+    taken = first + described;
     workerMayGo.notify_all();
     return true;
   }
@@ -297,6 +308,8 @@ OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make
   shared_->mostBusy = std::min<std::size_t>(options.jobs, readDescriptors(freeDescriptors()));
   Shared& shared = *shared_;
   try {
+    // The walk's thread comes first, so that the workers take only the
+    // threads that are left.
     shared.threads.push_back(std::make_unique<source::ThreadWithStack>(
         kWalkStackBytes, kLeastWorkerStackBytes, [&shared] { shared.walkLoop(); }));
     const std::size_t workerStackBytes = std::max(
@@ -314,9 +327,11 @@ OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make
         break;
       }
     }
-    // The workers read it under the lock.
+    // The workers read the count under the lock.
     std::lock_guard lock(shared.mutex);
     shared.options.jobs = workers;
+    shared.started = true;
+    shared.walkMayGo.notify_all();
   } catch (const std::system_error&) {
     cancel();
     shared.threads.clear();

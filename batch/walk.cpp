@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "batch/descriptors.h"
+#include "batch/exclude.h"
 #include "extract/describe.h"
 #include "source/errno_text.h"
 
@@ -279,6 +280,10 @@ struct Walk::State {
     }
     const Entry& entry = top.entries[top.next++];
     if (!options.all && hiddenName(entry.name)) return false;
+    std::string path = top.prefix + entry.name;
+    if (excluded(options.exclude, entry.name.c_str(), path.c_str() + stack.front().prefix.size())) {
+      return false;
+    }
     unsigned char type = entry.type;
     struct stat info {};
     if (type == DT_UNKNOWN) {
@@ -293,12 +298,12 @@ struct Walk::State {
     }
     if (type == DT_REG) {
       if (!endsWithGo(entry.name)) return false;
-      item.path = top.prefix + entry.name;
+      item.path = std::move(path);
       item.walked = true;
       return true;
     }
     if (type != DT_DIR || (!options.all && skippedDirectory(entry.name))) return false;
-    return enterSubdirectory(entry.name, top.prefix + entry.name, item);
+    return enterSubdirectory(entry.name, std::move(path), item);
   }
 };
 

@@ -16,6 +16,10 @@ struct WalkOptions {
   bool all = false;
   // Follow symbolic links to directories, never into a loop, never twice.
   bool follow = false;
+  // Shell patterns (fnmatch) of walked entries to skip, with all they hold:
+  // one without "/" against the entry's name, one with "/" against its path
+  // below the named directory.
+  std::vector<std::string> exclude = {};
 };
 
 // One thing that the walk found: a file to describe, or a path that could

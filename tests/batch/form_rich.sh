@@ -5,6 +5,7 @@
 set -u
 tool=$(realpath "$1")
 work=$(mktemp -d)
+. "$(dirname "$0")/expect.sh"
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2
 
@@ -13,33 +14,6 @@ printf 'package p\n\n// F does.\nfunc F() {}\n' >tree/a/f.go
 printf 'package p\nvar = 1\n' >tree/a/bad.go
 printf 'package q\n' >"tree/b$(printf '\377').go"
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); }
-fail() {
-  failed=$((failed + 1))
-  printf 'FAIL %s\n' "$*"
-}
-
-# run NAME WANT_STATUS WANT_STDOUT WANT_STDERR -- ARGS...: the exact output
-# on both streams and the status.
-run() {
-  local name=$1 want_status=$2 want_out=$3 want_err=$4
-  shift 5
-  local out err status
-  want_out=${want_out:+$want_out$'\n'}
-  out=$(timeout 60 "$tool" "$@" 2>"$work/err"; code=$?; printf x; exit "$code")
-  status=$?
-  out=${out%x}
-  err=$(cat "$work/err")
-  if [ "$out" == "$want_out" ] && [ "$err" == "$want_err" ] && [ "$status" -eq "$want_status" ]; then
-    pass
-  else
-    fail "$name (status $status, expected $want_status)"
-    printf '  expected stdout: %q\n  actual stdout:   %q\n' "$want_out" "$out"
-    printf '  expected stderr: %q\n  actual stderr:   %q\n' "$want_err" "$err"
-  fi
-}
 
 file_f='{"package":"p","decls":[{"name":"F","kind":"func","exported":true,"signature":"func F()","pos":[4,6,27],"span":[[4,1,22],[4,12,33]],"body_span":[[4,10,31],[4,12,33]],"doc":"F does."}]}'
 line_f='{"path":"tree/a/f.go","status":0,"file":'$file_f'}'

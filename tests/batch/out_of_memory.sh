@@ -10,6 +10,8 @@ tool=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2
+"$batch" --help >"$work/--help"
+"$batch" --version >"$work/--version"
 
 # Walked in name order: the two files that do not fit come first, so the
 # small ones after them show that the memory was given back.
@@ -92,6 +94,90 @@ if [ -z "$out" ] && [ "$status" -eq 5 ] && [ "$err" == "declsift-batch: cannot a
 else
   fail "no threads: status $status, stdout [$out], stderr [$err]"
 fi
+
+# The run's threads cannot all be made while the --files-from list is still
+# open: the run must not wait for the list's writer. At each limit it
+# either starts (its first line comes) or ends with status 5, and does so
+# without delay (the 10 s are a hang guard).
+mkfifo list.fifo
+exec 7<>list.fifo
+printf 'tree/c1.go\n' >&7
+hung=()
+for limit in $(seq 12000 1000 22000); do
+  bash -c 'ulimit -v "$0" && exec "$@"' "$limit" "$batch" --jobs 64 --files-from - <list.fifo >lines 2>err &
+  pid=$!
+  outcome=hang
+  for _ in $(seq 1 100); do
+    [ -s lines ] && { outcome=started; break; }
+    kill -0 "$pid" 2>/dev/null || { outcome=ended; break; }
+    sleep 0.1
+  done
+  if [ "$outcome" == started ]; then
+    kill "$pid"
+  elif [ "$outcome" == hang ]; then
+    kill -KILL "$pid"
+    hung+=("$limit KB")
+  fi
+  wait "$pid" 2>/dev/null
+  status=$?
+  [ "$outcome" == ended ] && [ "$status" -ne 5 ] && hung+=("$limit KB: status $status")
+  # A started run took the path; the next one needs its own.
+  [ "$outcome" == started ] && printf 'tree/c1.go\n' >&7
+done
+exec 7>&-
+rm -f list.fifo
+[ ${#hung[@]} -eq 0 ] && pass || fail "threads not made, list open: ${hung[*]}"
+
+# A sweep of limits, one job, each run to its end: wherever memory runs
+# out, inside a file or outside any (where the run stops), the output is
+# whole lines. The lines grow from 4 KB to 160 KB, so that the output's
+# buffer has to grow while memory is short.
+mkdir sweep
+for i in $(seq 1 40); do
+  for j in $(seq 1 $((i * 40))); do printf '// F%d does things.\nfunc F%d(a, b int) int { return a }\n' "$j" "$j"; done |
+    { echo 'package p'; cat; } >"sweep/f$(printf %03d "$i").go"
+done
+bad_runs=()
+for limit in $(seq 8000 250 30000); do
+  timeout 120 bash -c 'ulimit -v "$0" && exec "$@"' "$limit" "$batch" --jobs 1 sweep >lines 2>err
+  status=$?
+  if { [ -s lines ] && [ "$(tail -c 1 lines | od -An -tx1 | tr -d ' ')" != 0a ]; } ||
+     grep -qv '^{"path":"sweep/f[0-9]*\.go","status":[025],.*}$' lines ||
+     { [ -s err ] && [ "$(cat err)" != "declsift-batch: cannot allocate memory" ]; } ||
+     { [ "$status" -ne 0 ] && [ "$status" -ne 5 ]; }; then
+    bad_runs+=("at $limit KB: status $status, ending $(tail -c 12 lines | od -An -c | tr -s ' ')")
+  fi
+done
+if [ ${#bad_runs[@]} -eq 0 ]; then
+  pass
+else
+  fail "lines under a sweep of limits:"
+  printf '  %s\n' "${bad_runs[@]}"
+fi
+
+# --help and --version need no memory beyond the program's own. Below some
+# limit the program cannot even start (SIGSEGV before main, or the C
+# library's own "Fatal glibc error" while it sets up); above that, each
+# succeeds or exits 5 with the one message, never aborts.
+for option in --help --version; do
+  started=0
+  bad=()
+  for limit in $(seq 1000 100 4000); do
+    # In a subshell, which reports a death by a signal to /dev/null.
+    (timeout 60 bash -c 'ulimit -v "$0" && exec "$@"' "$limit" "$batch" "$option" >text 2>err; exit $?) 2>/dev/null
+    status=$?
+    [ "$started" -eq 0 ] && { [ "$status" -eq 139 ] || grep -q '^Fatal glibc error' err; } && continue
+    started=1
+    if [ "$status" -eq 0 ] && [ ! -s err ] && cmp -s text "$work/$option"; then continue; fi
+    [ "$status" -eq 5 ] && [ ! -s text ] && [ "$(cat err)" == "declsift-batch: cannot allocate memory" ] && continue
+    bad+=("$limit KB: status $status")
+  done
+  if [ ${#bad[@]} -eq 0 ] && cmp -s text "$work/$option"; then
+    pass
+  else
+    fail "$option under low limits: ${bad[*]}"
+  fi
+done
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

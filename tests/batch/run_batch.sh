@@ -5,6 +5,7 @@
 set -u
 tool=$(realpath "$1")
 work=$(mktemp -d)
+. "$(dirname "$0")/expect.sh"
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2
 
@@ -20,35 +21,6 @@ printf 'package p\n' >tree/notes.txt
 mkfifo tree/y.go
 printf 'package p\n' >"tree/b$(printf '\377').go"
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); }
-fail() {
-  failed=$((failed + 1))
-  printf 'FAIL %s\n' "$*"
-}
-
-# run NAME WANT_STATUS WANT_STDOUT WANT_STDERR -- ARGS...: the exact output
-# on both streams and the status; WANT_STDOUT is the lines without the last
-# line feed. Runs under a timeout: the FIFO in the tree
-# would block a walk that opened it.
-run() {
-  local name=$1 want_status=$2 want_out=$3 want_err=$4
-  shift 5
-  local out err status
-  want_out=${want_out:+$want_out$'\n'}
-  out=$(timeout 60 "$tool" "$@" 2>"$work/err"; code=$?; printf x; exit "$code")
-  status=$?
-  out=${out%x}
-  err=$(cat "$work/err")
-  if [ "$out" == "$want_out" ] && [ "$err" == "$want_err" ] && [ "$status" -eq "$want_status" ]; then
-    pass
-  else
-    fail "$name (status $status, expected $want_status)"
-    printf '  expected stdout: %q\n  actual stdout:   %q\n' "$want_out" "$out"
-    printf '  expected stderr: %q\n  actual stderr:   %q\n' "$want_err" "$err"
-  fi
-}
 
 f_records='[{"name":"F","type":"func","full_name":"F","start_line":3,"end_line":3}]'
 line_f='{"path":"tree/a/f.go","status":0,"records":'$f_records'}'
@@ -57,7 +29,14 @@ line_b='{"path":"tree/b\ufffd.go","path_bytes":"dHJlZS9i/y5nbw==","status":0,"re
 line_in='{"path":"tree/x.go/in.go","status":0,"records":[]}'
 
 # --- The command line: every usage error is one line on stderr, status 1.
-for bad in "--frobnicate" "-j 0" "-j x" "-j -3" "--jobs=" "-j" "--files-from" "-x"; do
+"$tool" --help >"$work/help" 2>&1 && grep -q '^Usage: declsift-batch \[OPTION\]... \[PATH\]...$' "$work/help" &&
+  pass || fail "--help"
+# Every option's description starts in one column.
+[ "$(grep -E '^  (-., |    )--' "$work/help" | sed -E 's/^(  (-., |    )--[a-z-]+([= ][A-Z]+)? +).*/\1/' |
+  awk '{print length($0)}' | sort -u | wc -l)" -eq 1 ] &&
+  pass || fail "--help columns: $(grep -E '^  (-., |    )--' "$work/help")"
+for bad in "--frobnicate" "-j 0" "-j x" "-j -3" "--jobs=" "-j" "--files-from" "-x" "-0x" "-x0" \
+  "--f" "--all=3" "--fil" "-0j" "--jo=0"; do
   # shellcheck disable=SC2086
   run "usage: $bad" 1 "" "declsift-batch: $(case $bad in
       --frobnicate) echo "unknown option '--frobnicate'" ;;
@@ -67,11 +46,19 @@ for bad in "--frobnicate" "-j 0" "-j x" "-j -3" "--jobs=" "-j" "--files-from" "-
       --jobs=) echo "invalid number of jobs for --jobs: '' (1 to 1024)" ;;
       -j) echo "option '-j' needs a value" ;;
       --files-from) echo "option '--files-from' needs a value" ;;
-      -x) echo "unknown option '-x'" ;;
+      -x | -0x | -x0) echo "unknown option '-x'" ;;
+      --f) echo "option '--f' is ambiguous (--files-from, --follow, --form)" ;;
+      --all=3) echo "option '--all' takes no value" ;;
+      --fil) echo "option '--files-from' needs a value" ;;
+      -0j) echo "option '-j' needs a value" ;;
+      --jo=0) echo "invalid number of jobs for --jobs: '0' (1 to 1024)" ;;
     esac) (see --help)" -- tree $bad
 done
-"$tool" --help >"$work/help" 2>&1 && grep -q '^Usage: declsift-batch \[OPTION\]... \[PATH\]...$' "$work/help" &&
-  pass || fail "--help"
+# -h is --help, as is any abbreviation of it.
+for help in -h --he; do
+  "$tool" "$help" 2>&1 | cmp -s - "$work/help" && pass || fail "$help is not --help"
+done
+
 run version 0 "declsift-batch 0.1.0" "" -- --version
 
 # --- The walk: byte order, depth first, the go command's skips, a directory
@@ -88,6 +75,7 @@ run "walk --all" 3 "$(printf '%s\n' '{"path":"tree/.hidden/h.go","status":0,"rec
 (cd tree/a && timeout 60 "$tool" >"$work/dot") 
 [ "$(cat "$work/dot")" == '{"path":"./bad.go","status":3,"error":"./bad.go:2:5: expected '\''IDENT'\'', found '\''='\''"}
 {"path":"./f.go","status":0,"records":'$f_records'}' ] && pass || fail "no PATH walks ."
+run "--exclude" 0 "$line_f"$'\n'"$line_b" "" -- --exclude bad.go --exclude='x.go/*' tree
 run "--list" 0 "$(printf '%s\n' tree/a/bad.go tree/a/f.go "tree/b$(printf '\377').go" tree/x.go/in.go)" "" -- --list tree
 # A named path that does not exist is no file to list: reported as
 # describing it reports it, with the same status.
@@ -108,6 +96,10 @@ list_lines=$(printf '%s\n' "$line_f" '{"path":"missing.go","status":2,"error":"o
 run "--files-from" 2 "$list_lines" "" -- --files-from list.txt
 run "--files-from -" 2 "$list_lines" "" -- --files-from - <list.txt
 run "--files-from= with -0" 3 "$(printf '%s\n' "$line_f" "$line_bad" "$line_f")" "" -- -0 --files-from=list.nul
+run "bundled -0L, abbreviated --files-fr=" 3 "$(printf '%s\n' "$line_f" "$line_bad" "$line_f")" "" \
+  -- -0L --files-fr=list.nul
+run "options after a path, -j4" 3 "$(printf '%s\n' "$line_f" "$line_bad" "$line_f")" "" -- --files-from list.nul -j4 -0
+POSIXLY_CORRECT=1 run "options after a path, POSIXLY_CORRECT" 0 "$line_in"$'\n'"$line_f" "" -- tree/x.go/in.go -j 2 tree/a/f.go
 run "paths before the list" 3 "$(printf '%s\n' "$line_in" "$line_f" "$line_bad" "$line_f")" "" \
   -- tree/x.go/in.go -0 --files-from list.nul
 run "missing list" 2 "" "declsift-batch: open nolist: no such file or directory" -- --files-from nolist
@@ -279,7 +271,7 @@ done
 rm -rf stall b.old foreign
 
 # --- SIGINT stops a run that waits for more paths, with and without the
-# progress line; the line is erased on the way out. Job control keeps the
+# progress lines. Job control keeps the
 # shell from starting the background run with SIGINT ignored.
 set -m
 for progress in "" --progress; do
@@ -299,10 +291,10 @@ for progress in "" --progress; do
   status=$?
   exec 7>&-
   rm -f paths.fifo
-  want_err=""
-  [ -n "$progress" ] && want_err=$(printf '\r\033[K')
+  # Standard error is a file: the progress is plain lines, no control codes.
   if [ "$status" -eq 130 ] && [ "$(cat "$work/out")" == "$line_f" ] &&
-     { [ -z "$progress" ] || [ "$(tail -c 4 "$work/err")" == "$want_err" ]; }; then
+     { [ -z "$progress" ] ||
+       ! grep -qv '^declsift-batch: 1/1+ files, 0\.0 MB, [0-9.]* MB/s, 0 failed$' "$work/err"; }; then
     pass
   else
     fail "SIGINT $progress: status $status, stdout $(cat "$work/out"), stderr $(od -c "$work/err" | head -3)"
@@ -310,17 +302,92 @@ for progress in "" --progress; do
 done
 set +m
 
+# --- A stop signal that comes while the run is blocked in the middle of a
+# write to a full pipe: the chunk in flight goes out whole, so the output
+# ends at a line boundary, and then the run ends by the signal. Each line is
+# longer than a pipe holds, so the first write stops inside one.
+mkdir wide
+for i in 1 2 3 4 5; do
+  { echo 'package p'; for j in $(seq 1 2000); do echo "func F$j() {}"; done; } >"wide/w$i.go"
+done
+set -m
+mkfifo out.fifo
+for signal in INT TERM HUP; do
+  for progress in "" --progress; do
+    "$tool" $progress -j 2 wide >out.fifo 2>"$work/err" &
+    pid=$!
+    exec 8<out.fifo
+    for _ in $(seq 1 600); do
+      grep -q pipe_write "/proc/$pid/wchan" 2>/dev/null && break
+      sleep 0.1
+    done
+    kill -s "$signal" "$pid"
+    timeout 60 cat <&8 >"$work/out"
+    exec 8<&-
+    wait "$pid"
+    status=$?
+    if [ "$status" -eq $((128 + $(kill -l "$signal"))) ] && [ -s "$work/out" ] &&
+       [ "$(tail -c 1 "$work/out" | od -An -tx1 | tr -d ' ')" == 0a ] &&
+       ! grep -qv '^{"path":"wide/w[0-9]\.go","status":0,"records":\[.*\]}$' "$work/out"; then
+      pass
+    else
+      fail "SIG$signal $progress in a write: status $status, $(wc -c <"$work/out") bytes ending $(tail -c 20 "$work/out" | od -c | head -2)"
+    fi
+  done
+done
+rm -rf out.fifo wide
+set +m
+
+# --- A failed write ends the run at once, though the list's writer keeps
+# the list open (the walk waits for it).
+mkfifo list.fifo
+exec 7<>list.fifo
+printf 'tree/a/f.go\n' >&7
+timeout 10 "$tool" --files-from - <list.fifo >/dev/full 2>"$work/err"
+status=$?
+exec 7>&-
+rm -f list.fifo
+[ "$status" -eq 4 ] && [ "$(cat "$work/err")" == "declsift-batch: write standard output: no space left on device" ] &&
+  pass || fail ">/dev/full with the list open: status $status, stderr: $(cat "$work/err")"
+
+# --- A reader of the progress that goes away: drawing stops and the run
+# finishes, every line written, with the status of its files.
+mkfifo list.fifo err.fifo
+exec 9<>err.fifo
+"$tool" --progress --files-from list.fifo >"$work/out" 2>err.fifo 9<&- &
+pid=$!
+exec 7>list.fifo
+printf 'tree/a/f.go\n' >&7
+for _ in $(seq 1 600); do
+  [ -s "$work/out" ] && break
+  sleep 0.1
+done
+# Standard error now has no reader; the run still waits for more paths.
+exec 9<&-
+sleep 0.3
+# A run killed by SIGPIPE has left the list without a reader.
+(trap '' PIPE; printf 'tree/a/f.go\ntree/a/f.go\n' >&7) 2>/dev/null
+exec 7>&-
+wait "$pid"
+status=$?
+rm -f list.fifo err.fifo
+[ "$status" -eq 0 ] && [ "$(cat "$work/out")" == "$(printf '%s\n' "$line_f" "$line_f" "$line_f")" ] &&
+  pass || fail "--progress into a closed pipe: status $status, stdout $(cat "$work/out")"
+
 # --- The summary names the jobs: by default the CPUs of the affinity.
 check_jobs() {
   local cpus=$1 want=$2
   taskset -c "$cpus" "$tool" --progress tree/a >/dev/null 2>"$work/err"
-  grep -q ", $want jobs\$" "$work/err" && pass || fail "taskset -c $cpus: $(cat -v "$work/err")"
+  grep -q ", $want\$" "$work/err" && pass || fail "taskset -c $cpus: $(cat -v "$work/err")"
 }
-check_jobs 0 1
-[ "$(nproc)" -ge 2 ] && check_jobs 0,1 2
+check_jobs 0 "1 job"
+[ "$(nproc)" -ge 2 ] && check_jobs 0,1 "2 jobs"
 "$tool" --progress -j 3 tree/a >/dev/null 2>"$work/err"
 grep -q '^declsift-batch: 2 files, 0.0 MB in [0-9.]* s ([0-9.]* MB/s), 1 failed, 3 jobs$' "$work/err" &&
   pass || fail "--progress summary: $(cat -v "$work/err")"
+"$tool" --progress -j 1 tree/a/f.go >/dev/null 2>"$work/err"
+grep -q '^declsift-batch: 1 file, 0.0 MB in [0-9.]* s ([0-9.]* MB/s), 0 failed, 1 job$' "$work/err" &&
+  pass || fail "--progress summary of one: $(cat -v "$work/err")"
 "$tool" --progress --quiet tree/a >/dev/null 2>"$work/err"
 [ ! -s "$work/err" ] && pass || fail "--quiet: $(cat -v "$work/err")"
 

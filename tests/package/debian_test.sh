@@ -59,6 +59,7 @@ for pattern in /usr/bin/declsift /usr/share/man/man1/declsift.1.gz \
     '/usr/lib/.*libdeclsift_extract\.a' '/usr/lib/.*cmake/declsift/declsiftConfig\.cmake' \
     '/usr/lib/.*pkgconfig/declsift\.pc' /usr/share/declsift/declsift-output.schema.json \
     /usr/share/declsift/declsift-batch-line.schema.json /usr/share/declsift/declsift-rich.schema.json \
+    /usr/share/bash-completion/completions/declsift-batch \
     /usr/share/doc/declsift/copyright /usr/share/doc/declsift/changelog.gz; do
   grep -qx "$pattern" "$work/contents" || fail "the package holds no $pattern"
 done

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdarg>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,12 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "address_space.h"
 #include "batch/json_lines.h"
 #include "batch/ordered_run.h"
 #include "batch/walk.h"
 #include "extract/describe.h"
 #include "extract/json_writer.h"
 #include "first_error_parts.h"
+#include "thread_sanitizer.h"
 
 namespace declsift::batch {
 namespace {
@@ -106,6 +109,13 @@ TEST(BatchWalk, OrderAndRules) {
       // through its own name, nor through the loop sub2/up.
       {"follow", {.follow = true},
        {"B.go", "a.go", "b.go", "link.go", "linked/s.go", "sub/z.go", "x.go/in.go"}},
+      // A name excludes files and directories alike; a pattern with "/"
+      // matches the path below the named directory.
+      {"exclude", {.exclude = {"b.go", "x.go", "sub2/*"}}, {"B.go", "a.go", "link.go", "sub/z.go"}},
+      // "*" in a path stops at "/"; --all skips nothing but what is excluded.
+      {"exclude with all", {.all = true, .exclude = {"sub/*.go", "_*"}},
+       {".git/g.go", ".h.go", "B.go", "a.go", "b.go", "link.go", "sub/testdata/t.go",
+        "sub/vendor/v.go", "sub2/s.go", "x.go/in.go"}},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(walkedPaths({tree.root()}, test.options, prefix), test.expected) << test.what;
@@ -322,7 +332,7 @@ TEST(BatchWalk, DeepTreeWithFewDescriptors) {
   }
   tree.file("linked/d/d/d/d/d/d/l.go");
   tree.link(tree.path("linked"), "deep/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/link");
-  for (const WalkOptions options : {WalkOptions{}, WalkOptions{.follow = true}}) {
+  for (const WalkOptions& options : {WalkOptions{}, WalkOptions{.follow = true}}) {
     const std::vector<std::string> plain = walkedPaths({tree.path("deep")}, options, "");
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -515,14 +525,6 @@ TEST(BatchRun, StopsWhenDestroyedMidway) {
   EXPECT_FALSE(run.next(outcome));
 }
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kThreadSanitizer = __has_feature(thread_sanitizer);
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-
 // A child after fork() has none of the run's threads: using the run fails
 // at once, and destroying it joins nothing; the parent's run goes on.
 TEST(BatchRun, InheritedAcrossForkFailsInTheChild) {
@@ -610,6 +612,33 @@ TEST(BatchLines, Lines) {
     appendOutcomeLine(out, test.outcome);
     EXPECT_EQ(out, test.expected);
   }
+}
+
+// Runs in the child: appends a line whose document the limit leaves no room
+// to copy, after a line already there, and reports on stderr whether it
+// threw and what the output holds.
+[[noreturn]] void appendLineUnderLimit() {
+  const FileOutcome large = outcomeOf("large.go", 0, std::string(std::size_t{64} << 20, 'x'));
+  std::string out = "{\"path\":\"a.go\",\"status\":0,\"records\":[]}\n";
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = addressSpaceInUse() + (std::size_t{16} << 20);
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+  bool threw = false;
+  try {
+    appendOutcomeLine(out, large);
+  } catch (const std::bad_alloc&) {
+    threw = true;
+  }
+  std::fprintf(stderr, "%s|%s", threw ? "threw" : "appended", out.c_str());
+  ::_exit(0);
+}
+
+TEST(BatchLinesDeathTest, ALineForWhichMemoryRunsOutLeavesTheOutputAsItWas) {
+#ifdef DECLSIFT_NO_MEMORY_LIMITS
+  GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+#endif
+  EXPECT_EXIT(appendLineUnderLimit(), testing::ExitedWithCode(0),
+              "^threw\\|\\{\"path\":\"a\\.go\",\"status\":0,\"records\":\\[\\]\\}\n$");
 }
 
 TEST(BatchJobs, DefaultIsTheAffinity) {

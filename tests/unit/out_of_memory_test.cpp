@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <string_view>
 
+#include "address_space.h"
 #include "extract/describe.h"
 #include "extract/json_writer.h"
 #include "source/errno_text.h"
@@ -37,13 +37,6 @@ Outcome viaDescribeSource(std::string_view source, const std::string& path) {
 Outcome viaEncodeSource(std::string_view source, const std::string& path) {
   EncodedDescription encoded = encodeSource(source, path);
   return {encoded.exitStatus, encoded.failureText, encoded.document};
-}
-
-std::size_t addressSpaceInUse() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
 // Runs in the child. The records and the document of `many` each need

@@ -18,6 +18,7 @@
 #include "syntax/error_list.h"
 #include "syntax/large_stack.h"
 #include "syntax/parser.h"
+#include "thread_sanitizer.h"
 
 namespace declsift::syntax {
 namespace {
@@ -67,14 +68,6 @@ TEST(LargeStack, EachCallerReusesOneStackThread) {
   std::thread([&] { other = threadOfLargeTask(); }).join();
   EXPECT_FALSE(pthread_equal(first, other));
 }
-
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kThreadSanitizer = __has_feature(thread_sanitizer);
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
 
 // The parent's stack thread does not exist in a child after fork().
 TEST(LargeStack, ChildProcessAfterForkGetsAStackThreadOfItsOwn) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -17,6 +18,7 @@
 #include "batch/json_lines.h"
 #include "batch/malloc_arenas.h"
 #include "batch/ordered_run.h"
+#include "batch/stop_signals.h"
 #include "batch/write_whole.h"
 #include "extract/describe.h"
 #include "options.h"
@@ -58,19 +60,22 @@ int rank(int status) {
 
 int worse(int current, int status) { return rank(status) > rank(current) ? status : current; }
 
-// On SIGINT the line is erased and the signal does what it would have done.
-void stopOnInterrupt(int signal) {
+// On a stop signal the line is erased and the signal does what it would
+// have done.
+void stopOnSignal(int signal) {
   tools::Progress::eraseNow();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
 
-// A run started with SIGINT ignored (in the background of a shell script)
-// keeps ignoring it.
-void eraseOnInterrupt() {
-  struct sigaction current {};
-  if (::sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
-  std::signal(SIGINT, stopOnInterrupt);
+// A run started with a stop signal ignored (SIGINT in the background of a
+// shell script, SIGHUP under nohup) keeps ignoring it.
+void eraseOnStop() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    std::signal(signal, stopOnSignal);
+  }
 }
 
 // A failed write to standard output: one line, unless the reader has gone;
@@ -93,9 +98,9 @@ batch::PathSource pathSource(const tools::BatchOptions& options, tools::PathList
   };
 }
 
-int listFiles(batch::PathSource paths, const tools::BatchOptions& options) {
+int listFiles(batch::PathSource paths, const tools::BatchOptions& options,
+              batch::LineOutput& output) {
   batch::Walk walk(std::move(paths), options.walk);
-  batch::LineOutput output(STDOUT_FILENO);
   const std::string_view terminator = options.nullSeparated ? std::string_view("\0", 1) : "\n";
   int status = extract::kSuccess;
   batch::WalkItem item;
@@ -105,24 +110,42 @@ int listFiles(batch::PathSource paths, const tools::BatchOptions& options) {
       status = worse(status, item.status);
       continue;
     }
-    if (!output.add(item.path) || !output.add(terminator))
-      return writeFailure(output.errorNumber());
+    if (!output.add(item.path, terminator)) return writeFailure(output.errorNumber());
   }
   if (!output.flush()) return writeFailure(output.errorNumber());
   return status;
 }
 
-int describeFiles(batch::PathSource paths, const tools::BatchOptions& options) {
+// The run's threads start with the stop signals blocked, so that one
+// arrives on the main thread, where the output's writes hold it back until
+// the lines in flight are out.
+batch::OrderedRun startRun(batch::PathSource paths, const batch::RunOptions& options) {
+  const batch::StopSignalsHeld held;
+  return batch::OrderedRun(std::move(paths), options);
+}
+
+// Ends the list when the run is over, however it ends: the walk's thread may
+// be waiting for the list's writer, and ending the run joins it.
+struct ListEnder {
+  tools::PathList* list;
+  ~ListEnder() {
+    if (list != nullptr) list->interrupt();
+  }
+};
+
+int describeFiles(batch::PathSource paths, const tools::BatchOptions& options,
+                  tools::PathList* list, batch::LineOutput& output) {
   batch::RunOptions runOptions;
   runOptions.walk = options.walk;
   runOptions.jobs = options.jobs;
   runOptions.work = options.richForm ? batch::Work::kRichDocument : batch::Work::kDocument;
-  batch::OrderedRun run(std::move(paths), runOptions);
+  batch::OrderedRun run = startRun(std::move(paths), runOptions);
+  // Declared after the run, so that it ends the list before the run ends.
+  const ListEnder listEnder{list};
   const bool shown = !options.quiet && (options.progress || ::isatty(STDERR_FILENO));
   tools::Progress progress(shown, run.jobs());
-  if (shown) eraseOnInterrupt();
+  if (shown) eraseOnStop();
 
-  batch::LineOutput output(STDOUT_FILENO);
   tools::Tally tally;
   // The walk's counts take the run's lock: asked for only when the line is
   // to be drawn, not once per file.
@@ -134,50 +157,42 @@ int describeFiles(batch::PathSource paths, const tools::BatchOptions& options) {
   };
   int status = extract::kSuccess;
   batch::FileOutcome outcome;
-  // Memory that runs out outside a file stops the run; the lines gathered
-  // before it still go out.
-  try {
-    for (;;) {
-      auto step = run.next(outcome, std::chrono::milliseconds(0));
-      // Lines go out as soon as the run has to wait for the next one.
-      while (step == batch::OrderedRun::Step::kTimedOut) {
-        if (!output.flush()) return writeFailure(output.errorNumber());
-        showProgress();
-        step = run.next(outcome, kProgressInterval);
-      }
-      if (step == batch::OrderedRun::Step::kEnd) break;
-      if (!output.add(outcome)) return writeFailure(output.errorNumber());
-      ++tally.done;
-      tally.bytes += outcome.sourceBytes;
-      if (outcome.status != extract::kSuccess) ++tally.failures;
-      status = worse(status, outcome.status);
+  for (;;) {
+    auto step = run.next(outcome, std::chrono::milliseconds(0));
+    // Lines go out as soon as the run has to wait for the next one.
+    while (step == batch::OrderedRun::Step::kTimedOut) {
+      if (!output.flush()) return writeFailure(output.errorNumber());
       showProgress();
+      step = run.next(outcome, kProgressInterval);
     }
-  } catch (const std::bad_alloc&) {
-    output.flush();
-    throw;
+    if (step == batch::OrderedRun::Step::kEnd) break;
+    if (!output.add(outcome)) return writeFailure(output.errorNumber());
+    ++tally.done;
+    tally.bytes += outcome.sourceBytes;
+    if (outcome.status != extract::kSuccess) ++tally.failures;
+    status = worse(status, outcome.status);
+    showProgress();
   }
   if (!output.flush()) return writeFailure(output.errorNumber());
   progress.finish(tally);
   return status;
 }
 
-}  // namespace
+// --help and --version write their text as it stands, needing no memory.
+int printText(std::string_view text) {
+  const int number = batch::writeWhole(STDOUT_FILENO, {text});
+  return number == 0 ? extract::kSuccess : writeFailure(number);
+}
 
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv, std::optional<batch::LineOutput>& output) {
   tools::ParsedCommandLine parsed = tools::parseCommandLine(argc, argv);
   if (!parsed.error.empty()) {
     complain(parsed.error + " (see --help)");
     return extract::kUsage;
   }
   const tools::BatchOptions& options = parsed.options;
-  if (options.help || options.version) {
-    const std::string text =
-        options.help ? std::string(tools::kHelpText) : "declsift-batch " DECLSIFT_VERSION "\n";
-    batch::LineOutput output(STDOUT_FILENO);
-    if (!output.add(text) || !output.flush()) return writeFailure(output.errorNumber());
-    return extract::kSuccess;
-  }
+  if (options.help) return printText(tools::kHelpText);
+  if (options.version) return printText("declsift-batch " DECLSIFT_VERSION "\n");
 
   std::unique_ptr<tools::PathList> list;
   if (options.filesFrom) {
@@ -189,19 +204,28 @@ int main(int argc, char** argv) {
   }
   batch::PathSource paths = pathSource(options, list.get());
   batch::boundMallocArenas();
-  int status;
-  try {
-    status = options.list ? listFiles(std::move(paths), options)
-                          : describeFiles(std::move(paths), options);
-  } catch (const std::bad_alloc&) {
-    return outOfMemory();
-  } catch (const std::system_error& failure) {
-    if (failure.code() != std::errc::resource_unavailable_try_again) throw;
-    return outOfMemory();
-  }
+  output.emplace(STDOUT_FILENO);
+  int status = options.list ? listFiles(std::move(paths), options, *output)
+                            : describeFiles(std::move(paths), options, list.get(), *output);
   if (list && !list->failure().empty()) {
     complain(list->failure());
     status = list->misused() ? extract::kUsage : worse(status, extract::kReadFailure);
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Memory that runs out outside a file stops the run; the lines gathered
+  // before it, each whole, still go out.
+  std::optional<batch::LineOutput> output;
+  try {
+    return runProgram(argc, argv, output);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::system_error& failure) {
+    if (failure.code() != std::errc::resource_unavailable_try_again) throw;
+  }
+  if (output) output->flush();
+  return outOfMemory();
 }

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <getopt.h>
+
 #include <charconv>
 #include <string_view>
 
@@ -10,36 +12,39 @@ namespace {
 
 using batch::kMostJobs;
 
-enum class Option {
-  kJobs,
-  kFilesFrom,
-  kNull,
+// The values that getopt_long returns for the options without a short
+// spelling, beyond every character.
+enum LongOnly : int {
+  kFilesFrom = 256,
   kAll,
-  kFollow,
-  kForm,
   kList,
   kProgress,
   kQuiet,
-  kHelp,
-  kVersion
+  kVersion,
+  kExclude,
+  kForm,
 };
 
-struct OptionName {
-  std::string_view name;
-  Option option;
-  bool takesValue;
-};
+// "-": each path comes back in its place as the value of option 1, so that
+// options may follow paths whatever POSIXLY_CORRECT says; ":": a missing
+// value comes back as ':', not '?'.
+constexpr char kShortOptions[] = "-:j:0Lh";
+constexpr char kShortLetters[] = "j0Lh";
 
-constexpr OptionName kOptions[] = {
-    {"-j", Option::kJobs, true},           {"--jobs", Option::kJobs, true},
-    {"--files-from", Option::kFilesFrom, true},
-    {"-0", Option::kNull, false},          {"--null", Option::kNull, false},
-    {"--all", Option::kAll, false},
-    {"-L", Option::kFollow, false},        {"--follow", Option::kFollow, false},
-    {"--form", Option::kForm, true},
-    {"--list", Option::kList, false},      {"--progress", Option::kProgress, false},
-    {"--quiet", Option::kQuiet, false},    {"--help", Option::kHelp, false},
-    {"--version", Option::kVersion, false},
+constexpr option kLongOptions[] = {
+    {"jobs", required_argument, nullptr, 'j'},
+    {"files-from", required_argument, nullptr, kFilesFrom},
+    {"null", no_argument, nullptr, '0'},
+    {"all", no_argument, nullptr, kAll},
+    {"follow", no_argument, nullptr, 'L'},
+    {"exclude", required_argument, nullptr, kExclude},
+    {"form", required_argument, nullptr, kForm},
+    {"list", no_argument, nullptr, kList},
+    {"progress", no_argument, nullptr, kProgress},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
 };
 
 std::optional<unsigned> parseJobs(std::string_view text) {
@@ -51,90 +56,108 @@ std::optional<unsigned> parseJobs(std::string_view text) {
   return value;
 }
 
-// Applies one option; the usage error's text, or empty.
-std::string apply(BatchOptions& options, Option option, std::string_view name,
-                  std::string_view value) {
+// Applies one option; the usage error's text, or empty. `name` is the
+// option as the error names it: "-j", or the long name in full.
+std::string apply(BatchOptions& options, int option, std::string_view name, const char* value) {
   switch (option) {
-    case Option::kJobs:
+    case 'j':
       if (auto jobs = parseJobs(value)) {
         options.jobs = *jobs;
         return {};
       }
-      return "invalid number of jobs for " + std::string(name) + ": '" + std::string(value) +
-             "' (1 to " + std::to_string(kMostJobs) + ")";
-    case Option::kFilesFrom:
-      options.filesFrom = std::string(value);
-      return {};
-    case Option::kNull: options.nullSeparated = true; return {};
-    case Option::kAll: options.walk.all = true; return {};
-    case Option::kFollow: options.walk.follow = true; return {};
-    case Option::kForm:
-      if (value == "basic" || value == "rich") {
-        options.richForm = value == "rich";
+      return "invalid number of jobs for " + std::string(name) + ": '" + value + "' (1 to " +
+             std::to_string(kMostJobs) + ")";
+    case kFilesFrom: options.filesFrom = value; return {};
+    case '0': options.nullSeparated = true; return {};
+    case kAll: options.walk.all = true; return {};
+    case 'L': options.walk.follow = true; return {};
+    case kExclude: options.walk.exclude.emplace_back(value); return {};
+    case kForm:
+      if (const std::string_view form = value; form == "basic" || form == "rich") {
+        options.richForm = form == "rich";
         return {};
       }
-      return "invalid form for " + std::string(name) + ": '" + std::string(value) +
-             "' (basic or rich)";
-    case Option::kList: options.list = true; return {};
-    case Option::kProgress: options.progress = true; return {};
-    case Option::kQuiet: options.quiet = true; return {};
-    case Option::kHelp: options.help = true; return {};
-    case Option::kVersion: options.version = true; return {};
+      return "invalid form for " + std::string(name) + ": '" + value + "' (basic or rich)";
+    case kList: options.list = true; return {};
+    case kProgress: options.progress = true; return {};
+    case kQuiet: options.quiet = true; return {};
+    case 'h': options.help = true; return {};
+    case kVersion: options.version = true; return {};
   }
   return {};
 }
 
-// The option that `argument` names, with its value in `joined` when the
-// argument holds it ("-j4", "--jobs=4"); null for an unknown option.
-const OptionName* matchOption(std::string_view argument, std::optional<std::string_view>& joined) {
-  for (const OptionName& candidate : kOptions) {
-    if (argument == candidate.name) return &candidate;
-    if (!candidate.takesValue || !argument.starts_with(candidate.name)) continue;
-    std::string_view rest = argument.substr(candidate.name.size());
-    if (candidate.name.starts_with("--")) {
-      if (!rest.starts_with('=')) continue;
-      rest.remove_prefix(1);
-    }
-    joined = rest;
-    return &candidate;
+// The long options that `argument` ("--name" or "--name=value") names or
+// abbreviates, each as "--name".
+std::vector<std::string> longMatches(std::string_view argument) {
+  std::string_view name = argument.substr(2, argument.find('=') - 2);
+  std::vector<std::string> matches;
+  for (const option& candidate : kLongOptions) {
+    if (candidate.name == nullptr) break;
+    std::string_view full = candidate.name;
+    if (full == name) return {"--" + std::string(full)};
+    if (full.starts_with(name)) matches.push_back("--" + std::string(full));
   }
-  return nullptr;
+  return matches;
+}
+
+// The message for an option that getopt_long did not take. A short option
+// that it rejects is one that does not exist, and `optopt` holds it; any
+// other rejection is of a long option, the argument just passed.
+std::string rejected(int shortOption, std::string_view argument) {
+  if (shortOption > 0 && shortOption < 256 && std::string_view(kShortLetters).find(static_cast<char>(shortOption)) == std::string_view::npos) {
+    return "unknown option '-" + std::string(1, static_cast<char>(shortOption)) + "'";
+  }
+  const std::vector<std::string> matches = longMatches(argument);
+  if (matches.size() == 1) return "option '" + matches[0] + "' takes no value";
+  if (matches.empty()) return "unknown option '" + std::string(argument) + "'";
+  std::string text = "option '" + std::string(argument) + "' is ambiguous (";
+  for (const std::string& match : matches) text += (&match == &matches[0] ? "" : ", ") + match;
+  return text + ")";
+}
+
+// The option that lacks its value, as the error names it: its last
+// argument is the option itself, or a bundle that ends in it.
+std::string lackingValue(int shortOption, std::string_view argument) {
+  if (!argument.starts_with("--")) return "-" + std::string(1, static_cast<char>(shortOption));
+  const std::vector<std::string> matches = longMatches(argument);
+  return matches.size() == 1 ? matches[0] : std::string(argument);
 }
 
 }  // namespace
 
-// Options take their value as the next argument, or joined: "--jobs=4",
-// "-j4". "--" ends the options; "-" alone is a path.
+// glibc's getopt_long: options anywhere among the paths, short ones bundled
+// ("-0L") or with their value joined ("-j4"), long ones abbreviated while
+// unambiguous and with "=value"; "--" ends the options, and "-" alone is a
+// path.
 ParsedCommandLine parseCommandLine(int argc, char** argv) {
   ParsedCommandLine parsed;
-  bool optionsEnded = false;
-  for (int index = 1; index < argc; ++index) {
-    std::string_view argument = argv[index];
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      parsed.options.paths.emplace_back(argument);
+  // From the start, with getopt_long's own messages off.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    int longIndex = -1;
+    const int option = getopt_long(argc, argv, kShortOptions, kLongOptions, &longIndex);
+    if (option == -1) break;
+    if (option == 1) {
+      parsed.options.paths.emplace_back(optarg);
       continue;
     }
-    if (argument == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::optional<std::string_view> joined;
-    const OptionName* match = matchOption(argument, joined);
-    if (match == nullptr) {
-      parsed.error = "unknown option '" + std::string(argument) + "'";
+    if (option == '?') {
+      parsed.error = rejected(optopt, argv[optind - 1]);
       return parsed;
     }
-    std::string_view value = joined.value_or("");
-    if (match->takesValue && !joined) {
-      if (index + 1 == argc) {
-        parsed.error = "option '" + std::string(argument) + "' needs a value";
-        return parsed;
-      }
-      value = argv[++index];
+    if (option == ':') {
+      parsed.error = "option '" + lackingValue(optopt, argv[optind - 1]) + "' needs a value";
+      return parsed;
     }
-    parsed.error = apply(parsed.options, match->option, match->name, value);
+    const std::string name = longIndex >= 0 ? "--" + std::string(kLongOptions[longIndex].name)
+                                            : "-" + std::string(1, static_cast<char>(option));
+    parsed.error = apply(parsed.options, option, name, optarg);
     if (!parsed.error.empty()) return parsed;
   }
+  // What follows "--".
+  for (int index = optind; index < argc; ++index) parsed.options.paths.emplace_back(argv[index]);
   return parsed;
 }
 
@@ -147,23 +170,26 @@ const char kHelpText[] =
     "for regular files named *.go. Without PATH (and without --files-from), '.'\n"
     "is walked.\n"
     "\n"
-    "  -j, --jobs N         run N worker threads (default: the CPUs this process\n"
-    "                       may run on)\n"
-    "      --files-from FILE  read further PATHs from FILE, one per line ('-' for\n"
-    "                       standard input); empty entries are skipped\n"
-    "  -0, --null           PATHs in FILE are separated by NUL bytes; with\n"
-    "                       --list, end each listed path with NUL\n"
-    "      --all            take every .go file; skip nothing\n"
-    "  -L, --follow         follow symbolic links to directories\n"
-    "      --form FORM      the records of each file: basic (the default), or\n"
-    "                       rich, one FILE object per file\n"
-    "      --list           print the files that the walk finds, one per line,\n"
-    "                       and describe none\n"
-    "      --progress       show the progress line on standard error even when\n"
-    "                       it is not a terminal\n"
-    "      --quiet          show no progress line and no summary\n"
-    "      --help           print this help and exit\n"
-    "      --version        print the version and exit\n"
+    "  -j, --jobs=N             run N worker threads (default: the CPUs this\n"
+    "                           process may run on)\n"
+    "      --files-from=FILE    read further PATHs from FILE, one per line ('-'\n"
+    "                           for standard input); empty entries are skipped\n"
+    "  -0, --null               PATHs in FILE are separated by NUL bytes; with\n"
+    "                           --list, end each listed path with NUL\n"
+    "      --all                take every .go file; skip nothing\n"
+    "  -L, --follow             follow symbolic links to directories\n"
+    "      --exclude=GLOB       skip each walked entry whose name matches GLOB,\n"
+    "                           or, when GLOB holds a '/', whose path below the\n"
+    "                           named directory matches; may be repeated\n"
+    "      --form=FORM          the records of each file: basic (the default),\n"
+    "                           or rich, one FILE object per file\n"
+    "      --list               print the files that the walk finds, one per\n"
+    "                           line, and describe none\n"
+    "      --progress           show progress on standard error even when it is\n"
+    "                           not a terminal\n"
+    "      --quiet              show no progress and no summary\n"
+    "  -h, --help               print this help and exit\n"
+    "      --version            print the version and exit\n"
     "\n"
     "Lines: {\"path\":P,\"status\":0,\"records\":DOC} or\n"
     "{\"path\":P,\"status\":S,\"error\":TEXT}; with --form rich,\n"

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "source/errno_text.h"
@@ -14,6 +16,7 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 
 PathList::PathList(const std::string& name, bool nullSeparated)
     : name_(name == "-" ? "standard input" : name),
+      interruptFd_(::eventfd(0, EFD_CLOEXEC)),
       separator_(nullSeparated ? '\0' : '\n'),
       buffer_(std::make_unique<char[]>(kBufferBytes)) {
   if (name == "-") {
@@ -33,6 +36,7 @@ PathList::PathList(const std::string& name, bool nullSeparated)
 
 PathList::~PathList() {
   if (ownsFd_) ::close(fd_);
+  if (interruptFd_ >= 0) ::close(interruptFd_);
 }
 
 // A NUL byte ends the list of lines as a usage error.
@@ -45,10 +49,25 @@ bool PathList::holdsNul(const std::string& path) {
   return true;
 }
 
-// Reads more after what is left in the buffer; false at the end.
+void PathList::interrupt() {
+  if (interruptFd_ < 0) return;
+  const std::uint64_t one = 1;
+  // Fails only when the counter would overflow, which leaves it readable.
+  [[maybe_unused]] const ssize_t written = ::write(interruptFd_, &one, sizeof one);
+}
+
+// Reads more after what is left in the buffer; false at the end. It waits
+// for the list's writer and for interrupt() at once.
 bool PathList::fill() {
   if (atEnd_) return false;
   for (;;) {
+    pollfd waits[] = {{fd_, POLLIN, 0}, {interruptFd_, POLLIN, 0}};
+    const int ready = ::poll(waits, interruptFd_ >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (waits[1].revents != 0) {
+      atEnd_ = true;
+      return false;
+    }
     const ssize_t count = ::read(fd_, buffer_.get() + end_, kBufferBytes - end_);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) failure_ = source::operationFailure("read", name_, errno);

@@ -21,6 +21,10 @@ class PathList {
   // a NUL byte in a list of lines.
   bool next(std::string& path);
 
+  // Ends the list where it stands: a next() that waits for its writer
+  // returns false at once, as does every later one. Safe from any thread.
+  void interrupt();
+
   // "open FILE: REASON", "read FILE: REASON", the usage error, or empty.
   const std::string& failure() const { return failure_; }
   // Whether the failure is the usage error.
@@ -33,6 +37,8 @@ class PathList {
   std::string name_;
   int fd_ = -1;
   bool ownsFd_ = false;
+  // Readable once interrupt() has been called.
+  int interruptFd_ = -1;
   char separator_;
   std::unique_ptr<char[]> buffer_;
   std::size_t start_ = 0;

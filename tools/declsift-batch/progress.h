@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace declsift::tools {
 
@@ -14,18 +14,20 @@ struct Tally {
   std::uint64_t failures = 0;
 };
 
-// The live progress line on standard error and the summary that replaces
-// it. The line is redrawn in place at most ten times a second; whatever it
-// printed last is erased before the summary, and by eraseNow() from a
-// signal handler.
+// The progress on standard error and the summary at the end. On a terminal
+// one line is redrawn in place, cut to the terminal's width, at most ten
+// times a second and at once when the terminal is resized (SIGWINCH);
+// whatever it printed last is erased before the summary, and by eraseNow()
+// from a signal handler. Elsewhere (a file, a pipe) plain lines go out, at
+// most one a second, without control codes. When standard error turns out
+// to be a pipe without a reader, nothing more is written.
 class Progress {
  public:
   Progress(bool shown, unsigned jobs);
 
-  // Whether the line is shown and a tenth of a second has passed since it
-  // was last drawn.
+  // Whether progress is shown and a line is due.
   bool due() const;
-  // Redraws the line when it is due.
+  // Draws the line when it is due.
   void update(const Tally& tally);
   // Replaces the line by the summary.
   void finish(const Tally& tally);
@@ -34,9 +36,10 @@ class Progress {
   static void eraseNow();
 
  private:
-  void write(const std::string& text);
+  void write(std::string_view text);
 
   bool shown_;
+  bool inPlace_;
   unsigned jobs_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDrawn_;
