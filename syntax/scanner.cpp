@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "syntax/keywords.h"
 #include "syntax/scanner_bytes.h"
@@ -64,18 +65,25 @@ constexpr std::array<TokenKind, 0x80> makeLoneOperators() {
 
 constexpr std::array<TokenKind, 0x80> kLoneOperators = makeLoneOperators();
 
-// The bytes that may continue an operator of kLoneOperators into a longer
-// one or a comment, and the digits, which make a number of ".5". Every
-// byte of 0x80 and above too, so that the one lookup also says whether the
-// byte needs decoding.
-constexpr std::array<bool, 0x100> makeOperatorContinuations() {
+// A table of the bytes in `continuing`, and of every byte of 0x80 and
+// above, so that one lookup also says whether a byte needs decoding.
+constexpr std::array<bool, 0x100> makeContinuations(std::string_view continuing) {
   std::array<bool, 0x100> continues{};
-  for (unsigned char b : std::string_view("=.+-<>&|^/*0123456789")) continues[b] = true;
+  for (unsigned char b : continuing) continues[b] = true;
   for (std::size_t b = 0x80; b < 0x100; ++b) continues[b] = true;
   return continues;
 }
 
-constexpr std::array<bool, 0x100> kOperatorContinuations = makeOperatorContinuations();
+// The bytes that may continue an operator of kLoneOperators into a longer
+// one or a comment, and the digits, which make a number of ".5".
+constexpr std::array<bool, 0x100> kOperatorContinuations =
+    makeContinuations("=.+-<>&|^/*0123456789");
+
+// The bytes that may continue a run of decimal digits into another kind of
+// number (a float, an imaginary, a literal with a base or with '_') or into
+// an error.
+constexpr std::array<bool, 0x100> kDecimalContinuations = makeContinuations(
+    "._0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
 // How the first byte of a token sorts it, for the bytes below 0x80.
 enum class Lead : std::uint8_t { Other, Letter, Digit, SingleByteToken, Operator };
@@ -208,9 +216,9 @@ void Scanner::illegalCharacter(Offset start, char32_t ch) {
 }
 
 // The commonest tokens, made here from locals after any blanks: an ASCII
-// identifier or keyword, a token of one byte, an operator of one byte and
-// the line feed that ends a statement, the first three followed by a byte
-// that needs no decoding. The only calls hand every
+// identifier or keyword, a token of one byte, an operator of one byte, a
+// decimal integer and the line feed that ends a statement, the first four
+// followed by a byte that needs no decoding. The only calls hand every
 // other case to scanToken, and nothing is stored until the token is known
 // to be one of these, so scanToken starts from the state that next()
 // found. Skipping::Plain makes every token the long way, which tests
@@ -248,6 +256,13 @@ void Scanner::next(Token& token) {
       if (after == size || kOperatorContinuations[bytes[after]]) return scanToken(token);
       break;
     case Lead::Digit:
+      // A decimal integer: digits that start with one other than 0, or a
+      // lone 0.
+      if (ch != '0') {
+        while (after < size && bytes::isDecimal(bytes[after])) ++after;
+      }
+      if (after == size || kDecimalContinuations[bytes[after]]) return scanToken(token);
+      break;
     case Lead::Other:
       return scanToken(token);
   }
@@ -264,6 +279,9 @@ void Scanner::next(Token& token) {
     insert = insertsSemicolonAfter(kind);
   } else if (lead == Lead::Operator) {
     kind = kLoneOperators[ch];
+  } else if (lead == Lead::Digit) {
+    kind = TokenKind::Int;
+    insert = true;
   }
   offset_ = after;
   ch_ = bytes[after];
