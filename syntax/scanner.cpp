@@ -41,8 +41,8 @@ constexpr std::array<SingleByteToken, 0x80> makeSingleByteTokens() {
 constexpr std::array<SingleByteToken, 0x80> kSingleByteTokens = makeSingleByteTokens();
 
 // The token that an operator's first byte makes on its own, when the byte
-// after it cannot continue it; Illegal for the other bytes. '/' is here:
-// the bytes that start a comment after it continue it too.
+// after it cannot continue it; Illegal for the other bytes. '/' is among
+// them: the '/' or '*' that would start a comment counts as continuing it.
 constexpr std::array<TokenKind, 0x80> makeLoneOperators() {
   std::array<TokenKind, 0x80> kinds{};
   kinds.fill(TokenKind::Illegal);
@@ -218,10 +218,10 @@ void Scanner::illegalCharacter(Offset start, char32_t ch) {
 // The commonest tokens, made here from locals after any blanks: an ASCII
 // identifier or keyword, a token of one byte, an operator of one byte, a
 // decimal integer and the line feed that ends a statement, the first four
-// followed by a byte that needs no decoding. The only calls hand every
-// other case to scanToken, and nothing is stored until the token is known
-// to be one of these, so scanToken starts from the state that next()
-// found. Skipping::Plain makes every token the long way, which tests
+// followed by a byte that needs no decoding. Its only calls hand the line
+// feed to lineFeedSemicolon and every other case to scanToken, and nothing
+// is stored until the token is known to be one of these, so scanToken
+// starts from the state that next() found. Skipping::Plain makes every token the long way, which tests
 // compare against this one.
 void Scanner::next(Token& token) {
   if (pendingSemicolon_ != source::kNoPosition || skipping_ != Skipping::Bulk) {

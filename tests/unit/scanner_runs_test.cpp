@@ -140,9 +140,9 @@ void expectSameScan(const std::string& input) {
 TEST(ScannerRunsTest, InlineTokensMatchTheLongWayBeforeEveryByte) {
   const std::vector<std::string> leads = {"", " ", "  ", "\t\t", " \r", "x\n", "x \n", "x\n\t"};
   const std::vector<std::string> tokens = {
-      "x", "_9", "go", "return", "Ab", "(", ")", "]",  "}",    ",",   ";",   "~",
-      ".", ":",  "+",  "-",      "*",  "/", "%", "^",  "=",    "!",   "<",   ">",
-      "&", "|",  "..", "x\n",   "0",  "7", "10", "09", "1_0", "0x1", "1.5", ""};
+      "x", "_9", "go", "return", "Ab", "(", ")", "]", "}", ",", ";", "~", ".",
+      ":", "+", "-", "*", "/", "%", "^", "=", "!", "<", ">", "&", "|", "..",
+      "x\n", "0", "7", "10", "09", "1_0", "0x1", "1.5", ""};
   for (const std::string& lead : leads) {
     for (const std::string& token : tokens) {
       const std::string prefix = "a" + lead + token;
