@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "syntax/keywords.h"
 #include "syntax/scanner_bytes.h"
@@ -39,8 +40,53 @@ constexpr std::array<SingleByteToken, 0x80> makeSingleByteTokens() {
 
 constexpr std::array<SingleByteToken, 0x80> kSingleByteTokens = makeSingleByteTokens();
 
+// The token that an operator's first byte makes on its own, when the byte
+// after it cannot continue it; Illegal for the other bytes. '/' is among
+// them: the '/' or '*' that would start a comment counts as continuing it.
+constexpr std::array<TokenKind, 0x80> makeLoneOperators() {
+  std::array<TokenKind, 0x80> kinds{};
+  kinds.fill(TokenKind::Illegal);
+  kinds['.'] = TokenKind::Period;
+  kinds[':'] = TokenKind::Colon;
+  kinds['+'] = TokenKind::Add;
+  kinds['-'] = TokenKind::Sub;
+  kinds['*'] = TokenKind::Mul;
+  kinds['/'] = TokenKind::Quo;
+  kinds['%'] = TokenKind::Rem;
+  kinds['^'] = TokenKind::Xor;
+  kinds['='] = TokenKind::Assign;
+  kinds['!'] = TokenKind::Not;
+  kinds['<'] = TokenKind::Less;
+  kinds['>'] = TokenKind::Greater;
+  kinds['&'] = TokenKind::And;
+  kinds['|'] = TokenKind::Or;
+  return kinds;
+}
+
+constexpr std::array<TokenKind, 0x80> kLoneOperators = makeLoneOperators();
+
+// A table of the bytes in `continuing`, and of every byte of 0x80 and
+// above, so that one lookup also says whether a byte needs decoding.
+constexpr std::array<bool, 0x100> makeContinuations(std::string_view continuing) {
+  std::array<bool, 0x100> continues{};
+  for (unsigned char b : continuing) continues[b] = true;
+  for (std::size_t b = 0x80; b < 0x100; ++b) continues[b] = true;
+  return continues;
+}
+
+// The bytes that may continue an operator of kLoneOperators into a longer
+// one or a comment, and the digits, which make a number of ".5".
+constexpr std::array<bool, 0x100> kOperatorContinuations =
+    makeContinuations("=.+-<>&|^/*0123456789");
+
+// The bytes that may continue a run of decimal digits into another kind of
+// number (a float, an imaginary, a literal with a base or with '_') or into
+// an error.
+constexpr std::array<bool, 0x100> kDecimalContinuations = makeContinuations(
+    "._0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+
 // How the first byte of a token sorts it, for the bytes below 0x80.
-enum class Lead : std::uint8_t { Other, Letter, Digit, SingleByteToken };
+enum class Lead : std::uint8_t { Other, Letter, Digit, SingleByteToken, Operator };
 
 constexpr std::array<Lead, 0x80> makeLeads() {
   std::array<Lead, 0x80> leads{};
@@ -48,6 +94,7 @@ constexpr std::array<Lead, 0x80> makeLeads() {
     if (bytes::isIdentifierStart(b)) leads[b] = Lead::Letter;
     if (bytes::isDecimal(b)) leads[b] = Lead::Digit;
     if (kSingleByteTokens[b].kind != TokenKind::Illegal) leads[b] = Lead::SingleByteToken;
+    if (kLoneOperators[b] != TokenKind::Illegal) leads[b] = Lead::Operator;
   }
   return leads;
 }
@@ -168,7 +215,91 @@ void Scanner::illegalCharacter(Offset start, char32_t ch) {
   error(start, "illegal character " + describeCodePoint(ch));
 }
 
+// The commonest tokens, made here from locals after any blanks: an ASCII
+// identifier or keyword, a token of one byte, an operator of one byte, a
+// decimal integer and the line feed that ends a statement, the first four
+// followed by a byte that needs no decoding. Its only calls hand the line
+// feed to lineFeedSemicolon and every other case to scanToken, and nothing
+// is stored until the token is known to be one of these, so scanToken
+// starts from the state that next() found. Skipping::Plain makes every token the long way, which tests
+// compare against this one.
 void Scanner::next(Token& token) {
+  if (pendingSemicolon_ != source::kNoPosition || skipping_ != Skipping::Bulk) {
+    return scanToken(token);
+  }
+  const unsigned char* bytes = bytes_;
+  const Offset size = size_;
+  Offset start = offset_;
+  Offset after = readOffset_;
+  char32_t ch = ch_;
+  if (ch == ' ' && after < size && bytes[after] > ' ' && bytes[after] < 0x80) {
+    // A single space, the most common white space, without the loop.
+    start = after++;
+    ch = bytes[start];
+  } else if (ch < 0x80 && bytes::has(static_cast<unsigned char>(ch), bytes::kBlank)) {
+    start = runs::bulkEnd<runs::Run::Blank>(bytes, start, size);
+    if (start == size) return scanToken(token);
+    after = start + 1;
+    ch = bytes[start];
+  }
+  // The line's last token asks for a semicolon: the line feed is one.
+  if (ch == '\n' && insertSemicolon_) return lineFeedSemicolon(token, start);
+  if (ch >= 0x80) return scanToken(token);
+  const Lead lead = kLeads[ch];
+  switch (lead) {
+    case Lead::Letter:
+      after = runs::bulkEnd<runs::Run::IdentifierPart>(bytes, after, size);
+      break;
+    case Lead::SingleByteToken:
+      break;
+    case Lead::Operator:
+      if (after == size || kOperatorContinuations[bytes[after]]) return scanToken(token);
+      break;
+    case Lead::Digit:
+      // A decimal integer: digits that start with one other than 0, or a
+      // lone 0.
+      if (ch != '0') {
+        while (after < size && bytes::isDecimal(bytes[after])) ++after;
+      }
+      if (after == size || kDecimalContinuations[bytes[after]]) return scanToken(token);
+      break;
+    case Lead::Other:
+      return scanToken(token);
+  }
+  // The byte after the token becomes the current character, as read()
+  // would make it: here only when it is ASCII and not NUL.
+  if (after == size || static_cast<unsigned char>(bytes[after] - 1) >= 0x7F) {
+    return scanToken(token);
+  }
+  const std::string_view text(source_.data() + start, static_cast<std::size_t>(after - start));
+  TokenKind kind = kSingleByteTokens[ch].kind;
+  bool insert = kSingleByteTokens[ch].insertSemicolon;
+  if (lead == Lead::Letter) {
+    kind = keywordOrIdentifier(text);
+    insert = insertsSemicolonAfter(kind);
+  } else if (lead == Lead::Operator) {
+    kind = kLoneOperators[ch];
+  } else if (lead == Lead::Digit) {
+    kind = TokenKind::Int;
+    insert = true;
+  }
+  offset_ = after;
+  ch_ = bytes[after];
+  readOffset_ = after + 1;
+  insertSemicolon_ = insert;
+  token = {kind, start, text, 0};
+}
+
+void Scanner::lineFeedSemicolon(Token& token, Offset at) {
+  token = {TokenKind::Semicolon, at, source_.substr(static_cast<std::size_t>(at), 1), 0};
+  offset_ = at;
+  ch_ = '\n';
+  readOffset_ = at + 1;
+  insertSemicolon_ = false;
+  advance();
+}
+
+void Scanner::scanToken(Token& token) {
   if (pendingSemicolon_ != source::kNoPosition) {
     token = {TokenKind::Semicolon, pendingSemicolon_, kNewline, 0};
     pendingSemicolon_ = source::kNoPosition;
@@ -209,6 +340,7 @@ void Scanner::next(Token& token) {
       kind = scanNumber(start);
       insert = true;
       break;
+    case Lead::Operator:
     case Lead::Other:
       if (ch == kEndOfFile) {
         if (insertSemicolon_) {

@@ -41,8 +41,9 @@ struct CommentLines {
 // reported. Go's parser stops at points that depend on this, which fixes how
 // many errors a file reports.
 //
-// Runs of plain bytes are passed in bulk unless `skipping` asks for the
-// byte-by-byte loops, which tests compare the bulk ones against.
+// Runs of plain bytes are passed in bulk, and the commonest tokens made
+// inline, unless `skipping` asks for the byte-by-byte loops and every token
+// the long way, which tests compare the fast ones against.
 class Scanner {
  public:
   using Skipping = runs::Skipping;
@@ -116,6 +117,12 @@ class Scanner {
   }
   void error(Offset offset, std::string_view message) { errors_.addAlways(offset, message); }
 
+  // The whole of next(), for every token that its inline cases leave.
+  void scanToken(Token& token);
+  // The line feed at `at` as the semicolon that ends its line's statement.
+  // Out of next(), which would otherwise save registers for the line
+  // table's growth on every token.
+  [[gnu::noinline]] void lineFeedSemicolon(Token& token, Offset at);
   void skipWhitespace();
   // `ch`, the token's first character, has been passed.
   TokenKind scanOperator(Offset start, char32_t ch, bool& insertSemicolon);

@@ -125,6 +125,35 @@ void expectModesAgree(const std::filesystem::path& path) {
   }
 }
 
+void expectSameScan(const std::string& input) {
+  ScanResult plain = scan(input, Scanner::Skipping::Plain);
+  ScanResult bulk = scan(input, Scanner::Skipping::Bulk);
+  ASSERT_EQ(bulk.tokens, plain.tokens) << testing::PrintToString(input);
+  ASSERT_EQ(bulk.lineStarts, plain.lineStarts) << testing::PrintToString(input);
+  ASSERT_EQ(bulk.errors, plain.errors) << testing::PrintToString(input);
+}
+
+// The tokens that the bulk mode makes inline, and those it hands on, after
+// every kind of white space, each followed by every byte value and by the
+// end of the file: the inline cases must stop exactly where the long way
+// takes over.
+TEST(ScannerRunsTest, InlineTokensMatchTheLongWayBeforeEveryByte) {
+  const std::vector<std::string> leads = {"", " ", "  ", "\t\t", " \r", "x\n", "x \n", "x\n\t"};
+  const std::vector<std::string> tokens = {
+      "x", "_9", "go", "return", "Ab", "(", ")", "]", "}", ",", ";", "~", ".",
+      ":", "+", "-", "*", "/", "%", "^", "=", "!", "<", ">", "&", "|", "..",
+      "x\n", "0", "7", "10", "09", "1_0", "0x1", "1.5", ""};
+  for (const std::string& lead : leads) {
+    for (const std::string& token : tokens) {
+      const std::string prefix = "a" + lead + token;
+      expectSameScan(prefix);
+      for (int value = 0; value < 256; ++value) {
+        expectSameScan(prefix + static_cast<char>(value) + "y");
+      }
+    }
+  }
+}
+
 // The fuzz seeds and the golden fixtures, which hold every lexical oddity
 // the tests know of; the Go sources too where they are installed. The lines
 // that the scanner tells for each comment are checked on the way.
