@@ -1,6 +1,5 @@
 #include "batch/ordered_run.h"
 
-#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -18,25 +17,38 @@
 #include "batch/descriptors.h"
 #include "extract/describe.h"
 #include "extract/rich.h"
-#include "syntax/large_stack.h"
+#include "source/thread_with_stack.h"
 
 namespace declsift::batch {
 namespace {
 
 // Found paths waiting for a worker, at most: enough to keep the progress
-// count well ahead of the workers, a few megabytes at worst.
-constexpr std::size_t kPendingLimit = 16384;
-constexpr std::size_t kWindowPerJob = 64;
+// count well ahead of the workers, under a megabyte. The list is full
+// whenever the walk runs ahead, so this is memory that a larger tree holds
+// where a tree of a few thousand files does not.
+constexpr std::size_t kPendingLimit = 4096;
+// The window holds finished outcomes up to this many bytes per job, and
+// this many files per job unless the caller sets its own count: wide
+// enough that workers go on past a file that takes long (the generated
+// rewrite rules of the Go compiler run to megabytes) while its outcome
+// holds up the output.
+constexpr std::size_t kWindowBytesPerJob = std::size_t{1} << 20;
+constexpr std::size_t kWindowPerJob = 1024;
 // Items handed from the walk to the workers at once, at most, and taken by
-// a worker: a worker's group is small, so that large files in it do not
-// leave the other workers idle at the end.
+// a worker. A worker's group gives back the items it has not started on
+// once it has read this many bytes, if no other worker has taken items
+// since, so that a group of large files does not leave the others idle.
 constexpr std::size_t kGroupSize = 64;
 constexpr std::size_t kWorkerGroupSize = 8;
-// Workers get a stack on which the parser runs in place for all but the
-// largest files, instead of starting a thread with a large stack per file.
-// Under an address-space limit they share an eighth of it, with this least
+constexpr std::uint64_t kWorkerGroupBytes = std::uint64_t{64} << 10;
+// Workers get a stack as large as the one the parser keeps for large input
+// (outside sanitizer builds), so that it runs in place for every file
+// rather than handing large ones to a thread of its own, which would add a
+// malloc arena per worker and a hand-off per file. Only the pages used are
+// committed, and those of a large file are given back after it. Under an
+// address-space limit the workers share an eighth of it, with this least
 // each.
-constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 20;
+constexpr std::size_t kWorkerStackBytes = std::size_t{1} << 30;
 constexpr std::size_t kLeastWorkerStackBytes = std::size_t{1} << 20;
 // The walk's thread also runs the caller's path source.
 constexpr std::size_t kWalkStackBytes = std::size_t{8} << 20;
@@ -77,37 +89,11 @@ FileOutcome describeItem(WalkItem& item, Work work) {
   return outcome;
 }
 
-// A joinable thread with a stack of the given size; std::thread cannot set
-// one. Throws std::system_error when no thread can be made.
-class LargeStackThread {
- public:
-  template <typename Body>
-  LargeStackThread(std::size_t stackBytes, Body body) : body_(std::move(body)) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, stackBytes);
-    int status = pthread_create(&thread_, &attributes, &LargeStackThread::run, this);
-    pthread_attr_destroy(&attributes);
-    if (status != 0) {
-      // Fall back to the default stack; the parser copes with any.
-      status = pthread_create(&thread_, nullptr, &LargeStackThread::run, this);
-    }
-    if (status != 0) throw std::system_error(status, std::generic_category(), "pthread_create");
-  }
-  LargeStackThread(const LargeStackThread&) = delete;
-  LargeStackThread& operator=(const LargeStackThread&) = delete;
-  ~LargeStackThread() { pthread_join(thread_, nullptr); }
-
- private:
-  static void* run(void* self) {
-    syntax::claimExceptionStorage();
-    static_cast<LargeStackThread*>(self)->body_();
-    return nullptr;
-  }
-
-  std::function<void()> body_;
-  pthread_t thread_{};
-};
+// The memory that a finished outcome holds, near enough to bound the window.
+std::size_t heldBytes(const FileOutcome& outcome) {
+  return sizeof outcome + outcome.path.size() + outcome.failureText.size() +
+         outcome.document.size() + outcome.records.size() * sizeof(extract::GoDecl);
+}
 
 }  // namespace
 
@@ -124,7 +110,10 @@ unsigned defaultJobs() {
 
 // Every member from the mutex to `failure` is guarded by it. Sequence numbers count the
 // walk's items from 0: the walk has found `found` of them, the workers have
-// taken `taken`, and next() has handed out `delivered`.
+// taken `taken`, and next() has handed out `delivered`. The window lets the
+// workers take an item while fewer than `options.window` items are taken
+// and not handed out, and the finished ones among them hold fewer than
+// `windowBytes`.
 struct OrderedRun::Shared {
   const pid_t owner = ::getpid();
   RunOptions options;
@@ -142,8 +131,11 @@ struct OrderedRun::Shared {
   // open at a time, within the descriptors that the walk leaves.
   std::size_t busy = 0;
   std::size_t mostBusy = 0;
-  // Outcome number n in slot n % window, from `delivered` on.
-  std::vector<std::optional<FileOutcome>> slots;
+  // Outcome number `delivered` + i at index i, once finished; it grows as
+  // far as the workers run ahead.
+  std::deque<std::optional<FileOutcome>> finished;
+  std::size_t finishedBytes = 0;
+  std::size_t windowBytes = 0;
   // Set once every thread of the run is made: until then the walk waits,
   // so that a thread that cannot be made never leaves it waiting in the
   // path source, where nothing could stop it.
@@ -152,13 +144,13 @@ struct OrderedRun::Shared {
   bool cancelled = false;
   std::exception_ptr failure;
 
-  // Outcomes taken from the slots, not yet handed out: only the caller of
+  // Outcomes taken from `finished`, not yet handed out: only the caller of
   // next() uses them, without the lock.
   std::deque<FileOutcome> ready;
 
   // Last: the threads start once everything above exists, and are joined
   // first on destruction.
-  std::vector<std::unique_ptr<LargeStackThread>> threads;
+  std::vector<std::unique_ptr<source::ThreadWithStack>> threads;
 
   void fail(std::exception_ptr exception) {
     std::lock_guard lock(mutex);
@@ -209,6 +201,10 @@ struct OrderedRun::Shared {
     }
   }
 
+  bool windowHasRoom() const {
+    return taken < delivered + options.window && finishedBytes < windowBytes;
+  }
+
   // Takes a group of items at a time: a share of those waiting, within the
   // window, so that small files cost the lock once per group.
   void workLoop() {
@@ -219,13 +215,13 @@ struct OrderedRun::Shared {
       for (;;) {
         workerMayGo.wait(lock, [&] {
           return cancelled || (walkEnded && pending.empty()) ||
-                 (!pending.empty() && taken < delivered + slots.size() && busy < mostBusy);
+                 (!pending.empty() && windowHasRoom() && busy < mostBusy);
         });
         if (cancelled || pending.empty()) return;
         const std::uint64_t first = taken;
-        const std::size_t room = static_cast<std::size_t>(delivered + slots.size() - taken);
+        const std::size_t room = static_cast<std::size_t>(delivered + options.window - taken);
         const std::size_t share = std::max<std::size_t>(1, pending.size() / (2 * options.jobs));
-        const std::size_t count = std::min({share, room, kWorkerGroupSize});
+        std::size_t count = std::min({share, room, kWorkerGroupSize});
         for (std::size_t index = 0; index < count; ++index) {
           items.push_back(std::move(pending.front()));
           pending.pop_front();
@@ -234,11 +230,26 @@ struct OrderedRun::Shared {
         ++busy;
         if (pending.size() + count >= kPendingLimit) walkMayGo.notify_one();
         lock.unlock();
-        for (WalkItem& item : items) outcomes.push_back(describeItem(item, options.work));
+        std::uint64_t bytes = 0;
+        bool mayGiveBack = true;
+        for (WalkItem& item : items) {
+          outcomes.push_back(describeItem(item, options.work));
+          bytes += outcomes.back().sourceBytes;
+          if (mayGiveBack && bytes >= kWorkerGroupBytes && outcomes.size() < count) {
+            mayGiveBack = giveBack(items, first, count, outcomes.size());
+            if (mayGiveBack) {
+              count = outcomes.size();
+              break;
+            }
+          }
+        }
         items.clear();
         lock.lock();
         for (std::size_t index = 0; index < count; ++index) {
-          slots[(first + index) % slots.size()] = std::move(outcomes[index]);
+          const std::size_t at = static_cast<std::size_t>(first + index - delivered);
+          if (finished.size() <= at) finished.resize(at + 1);
+          finishedBytes += heldBytes(outcomes[index]);
+          finished[at] = std::move(outcomes[index]);
         }
         outcomes.clear();
         if (busy-- == mostBusy) workerMayGo.notify_one();
@@ -249,16 +260,32 @@ struct OrderedRun::Shared {
     }
   }
 
+  // Puts the items of a group from `described` on back at the front of
+  // `pending` for any worker to take, unless another worker has taken items
+  // after the group (they are then busy, and the group's numbers no longer
+  // run on into `pending`). Takes the lock; true when the items went back.
+  bool giveBack(std::vector<WalkItem>& items, std::uint64_t first, std::size_t count,
+                std::size_t described) {
+    std::lock_guard lock(mutex);
+    if (taken != first + count) return false;
+    for (std::size_t index = count; index-- > described;) {
+      pending.push_front(std::move(items[index]));
+    }
+    taken = first + described;
+    workerMayGo.notify_all();
+    return true;
+  }
+
   bool over() const { return cancelled || (walkEnded && delivered == found); }
-  bool nextReady() const { return slots[delivered % slots.size()].has_value(); }
+  bool nextReady() const { return !finished.empty() && finished.front().has_value(); }
 
   // With the lock held and the next outcome ready: moves it and those ready
-  // after it to `ready`, freeing their slots at once.
+  // after it to `ready`, out of the window.
   void takeReady() {
     while (nextReady()) {
-      std::optional<FileOutcome>& slot = slots[delivered % slots.size()];
-      ready.push_back(std::move(*slot));
-      slot.reset();
+      finishedBytes -= heldBytes(*finished.front());
+      ready.push_back(std::move(*finished.front()));
+      finished.pop_front();
       ++delivered;
     }
     workerMayGo.notify_all();
@@ -277,21 +304,21 @@ OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make
   if (options.window == 0) options.window = kWindowPerJob * options.jobs;
   shared_->options = options;
   shared_->paths = std::move(paths);
-  shared_->slots.resize(options.window);
+  shared_->windowBytes = kWindowBytesPerJob * options.jobs;
   shared_->mostBusy = std::min<std::size_t>(options.jobs, readDescriptors(freeDescriptors()));
   Shared& shared = *shared_;
   try {
     // The walk's thread comes first, so that the workers take only the
     // threads that are left.
-    shared.threads.push_back(std::make_unique<LargeStackThread>(
-        kWalkStackBytes, [&shared] { shared.walkLoop(); }));
+    shared.threads.push_back(std::make_unique<source::ThreadWithStack>(
+        kWalkStackBytes, kLeastWorkerStackBytes, [&shared] { shared.walkLoop(); }));
     const std::size_t workerStackBytes = std::max(
-        syntax::stackBytesWithinLimit(kWorkerStackBytes, options.jobs), kLeastWorkerStackBytes);
+        source::stackBytesWithinLimit(kWorkerStackBytes, options.jobs), kLeastWorkerStackBytes);
     unsigned workers = 0;
     for (; workers < options.jobs; ++workers) {
       try {
-        shared.threads.push_back(std::make_unique<LargeStackThread>(
-            workerStackBytes, [&shared] { shared.workLoop(); }));
+        shared.threads.push_back(std::make_unique<source::ThreadWithStack>(
+            workerStackBytes, kLeastWorkerStackBytes, [&shared] { shared.workLoop(); }));
       } catch (...) {
         // Threads or memory are short (a thread's stack is memory, and so
         // is every thread under the process limit): the run goes on with

@@ -9,6 +9,11 @@
 # - find ... -print0 | xargs -0 -n1 -P$(nproc) declsift;
 # - the machine's own ceiling for 8 threads: 8 declsift-batch -j 1
 #   processes at once, each on every 8th file, which share nothing.
+# On COPIES (default 4) copies of the tree (cp -al into a temporary
+# directory): -j 1 and -j 8, and their efficiency. Peak memory on all cores
+# on the tree, on COPIES and on 16 copies of it. The library's own time for
+# the tree held in memory (bench/declsift_tree_time: encodeSource on every
+# file, one thread) against -j 1.
 # On a generated tree of SMALL_FILES (default 200,000) tiny files: the walk
 # alone (--list) against find -name '*.go', and a whole run. Peak memory
 # of the runs on all cores, from GNU time. Each figure is the best of RUNS
@@ -21,10 +26,12 @@ runs=${RUNS:-3}
 small_files=${SMALL_FILES:-200000}
 batch=$build/tools/declsift-batch/declsift-batch
 tool=$build/tools/declsift/declsift
+tree_time=$build/bench/declsift_tree_time
+copies=${COPIES:-4}
 cores=$(nproc)
 core=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
 
-for program in "$batch" "$tool" /usr/bin/time; do
+for program in "$batch" "$tool" "$tree_time" /usr/bin/time; do
   [ -x "$program" ] || { echo "$0: $program is missing (build the release preset; GNU time)" >&2; exit 1; }
 done
 [ -d "$go_src" ] || { echo "$0: no $go_src" >&2; exit 1; }
@@ -90,6 +97,32 @@ printf 'ratio all cores / find|xargs -P: %s\n' "$(ratio "$all" "$fx")"
 printf 'ratio all cores / ctags -R (as 0.77 x one process per file): %s\n' \
   "$(ratio "$all" "$(awk -v p="$ppf" 'BEGIN { print 0.77 * p }')")"
 printf 'peak memory, all cores: %s MB\n' "$(peak_mb "$batch" --all "$go_src")"
+
+# The library on the tree in memory against -j 1, alternating, so that both
+# see the same load.
+library=""
+for _ in $(seq "$runs"); do
+  seconds=$("$tree_time" "$work/list" 1 | sed 's/.*"encode_source":\([0-9.]*\).*/\1/')
+  if [ -z "$library" ] || awk -v a="$seconds" -v b="$library" 'BEGIN { exit !(a < b) }'; then library=$seconds; fi
+done
+j1_again=$(best "$batch" --all -j 1 "$go_src")
+printf 'encodeSource on the tree in memory, one thread: %s s; -j 1 now %s s, ratio %s\n' \
+  "$library" "$j1_again" "$(ratio "$j1_again" "$library")"
+
+copies_dir=$work/copies
+mkdir "$copies_dir"
+for index in $(seq 16); do
+  cp -al "$go_src" "$copies_dir/c$index" 2>/dev/null || cp -a "$go_src" "$copies_dir/c$index"
+  if [ "$index" -eq "$copies" ]; then
+    c1=$(best "$batch" --all -j 1 "$copies_dir")
+    c8=$(best "$batch" --all -j 8 "$copies_dir")
+    printf '%s copies: -j 1 %s s, -j 8 %s s (efficiency %.0f %%); peak memory, all cores: %s MB\n' \
+      "$copies" "$c1" "$c8" "$(awk -v a="$c1" -v b="$c8" 'BEGIN { print 100 * a / (8 * b) }')" \
+      "$(peak_mb "$batch" --all "$copies_dir")"
+  fi
+done
+printf '16 copies: peak memory, all cores: %s MB\n' "$(peak_mb "$batch" --all "$copies_dir")"
+rm -rf "$copies_dir"
 
 tree=$work/small
 /usr/bin/python3 - "$tree" "$small_files" <<'EOF'

@@ -13,7 +13,11 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <utility>
+
+#include "source/thread_with_stack.h"
 
 // The top of the main thread's stack, recorded by the C library at start.
 extern "C" void* __libc_stack_end;
@@ -54,22 +58,51 @@ constexpr std::size_t kStackBytesPerInputByte = 4096;
 // Kept free below the parser for the sink and the C library.
 constexpr std::size_t kStackReserve = std::size_t{512} << 10;
 
-// The address-space limit in bytes; the largest size_t when there is none.
-std::size_t addressSpaceLimit() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
-  return static_cast<std::size_t>(limit.rlim_cur);
+using source::addressSpaceLimit;
+
+// Where the calling thread's stack ends. A thread's stack never moves, so
+// it is looked up once per thread: the look-up costs several system calls,
+// as many as reading a small file.
+struct ThisThreadStack {
+  // The main thread's stack grows on demand (see stackLeft).
+  bool isMain = false;
+  // The lowest address of another thread's stack; 0 when unknown.
+  std::uintptr_t bottom = 0;
+};
+
+ThisThreadStack lookUpThisThreadStack() {
+  ThisThreadStack stack;
+  if (::gettid() == ::getpid()) {
+    stack.isMain = true;
+    return stack;
+  }
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return stack;
+  void* lowest = nullptr;
+  std::size_t size = 0;
+  if (pthread_attr_getstack(&attributes, &lowest, &size) == 0) {
+    stack.bottom = reinterpret_cast<std::uintptr_t>(lowest);
+  }
+  pthread_attr_destroy(&attributes);
+  return stack;
+}
+
+const ThisThreadStack& thisThreadStack() {
+  thread_local const ThisThreadStack stack = lookUpThisThreadStack();
+  return stack;
 }
 
 // Stack bytes certainly left below the caller's frame; 0 when unknown.
 std::size_t stackLeft() {
   char marker;
   auto here = reinterpret_cast<std::uintptr_t>(&marker);
-  if (::gettid() == ::getpid()) {
+  const ThisThreadStack& stack = thisThreadStack();
+  if (stack.isMain) {
     // The main thread's stack grows on demand up to its resource limit.
     // Under an address-space limit every page it grows by competes with the
     // heap, and a page that cannot be had is a crash, not an error; so none
-    // of that growth is counted on there.
+    // of that growth is counted on there. Both limits may change at any
+    // time, so they are read on every call.
     if (addressSpaceLimit() != SIZE_MAX) return 0;
     rlimit limit{};
     if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
@@ -77,31 +110,56 @@ std::size_t stackLeft() {
     std::size_t used = top > here ? top - here : 0;
     return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
   }
-  pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
-  void* lowest = nullptr;
-  std::size_t size = 0;
-  int status = pthread_attr_getstack(&attributes, &lowest, &size);
-  pthread_attr_destroy(&attributes);
-  if (status != 0) return 0;
-  auto bottom = reinterpret_cast<std::uintptr_t>(lowest);
-  return here > bottom ? here - bottom : 0;
-}
-
-// Under an address-space limit every stack reserved is heap lost, so a
-// thread's own stack, reserved whole and so certain, is used whatever the
-// input: only a parse nested too deeply for it needs more, and that one
-// ends at stackFloor.
-bool fitsOnThisStack(std::size_t inputBytes) {
-  std::size_t left = stackLeft();
-  if (addressSpaceLimit() != SIZE_MAX) return left > kStackReserve;
-  return left > kStackReserve && inputBytes < (left - kStackReserve) / kStackBytesPerInputByte;
+  return stack.bottom != 0 && here > stack.bottom ? here - stack.bottom : 0;
 }
 
 // Even under the tightest limit a thread gets the smallest stack, which is
 // certain, before the calling thread's is tried.
 std::size_t largestStackBytes() {
-  return std::max(stackBytesWithinLimit(kStackBytes, 1), kSmallestStackBytes);
+  return std::max(source::stackBytesWithinLimit(kStackBytes, 1), kSmallestStackBytes);
+}
+
+// Under an address-space limit every stack reserved is heap lost, so a
+// thread's own stack, reserved whole and so certain, is used whatever the
+// input: only a parse nested too deeply for it needs more, and that one
+// ends at stackFloor. An input short enough for the stack without a limit
+// fits under any, so the limit is read only for a longer one. A calling
+// thread whose stack is as large as the large stack's (the batch run's
+// workers) has no use for that: any input fits there as well as it would
+// on the large stack.
+bool fitsOnThisStack(std::size_t inputBytes) {
+  const std::size_t left = stackLeft();
+  if (left <= kStackReserve) return false;
+  if (inputBytes < (left - kStackReserve) / kStackBytesPerInputByte) return true;
+  return addressSpaceLimit() != SIZE_MAX || left + kStackReserve >= largestStackBytes();
+}
+
+// Below this an input cannot nest deep enough for its stack to matter.
+constexpr std::size_t kReleaseAfterInputBytes = std::size_t{64} << 10;
+
+// A deep parse commits the stack it touched; a thread that goes on keeps
+// no more of it than the frames it is in, so that memory goes back once the
+// task is over, as it would when a thread of its own ended. The main
+// thread's stack is left as it is.
+void releaseUsedStack() {
+  const std::uintptr_t bottom = thisThreadStack().bottom;
+  if (bottom == 0) return;
+  char marker;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto keep = reinterpret_cast<std::uintptr_t>(&marker) - kStackReserve;
+  const std::uintptr_t end = keep & ~(page - 1);
+  if (end > bottom) ::madvise(reinterpret_cast<void*>(bottom), end - bottom, MADV_DONTNEED);
+}
+
+// Runs `task`, then gives back the stack that a long input may have used.
+void runAndRelease(std::size_t inputBytes, const std::function<void()>& task) {
+  struct Release {
+    std::size_t inputBytes;
+    ~Release() {
+      if (inputBytes > kReleaseAfterInputBytes) releaseUsedStack();
+    }
+  } release{inputBytes};
+  task();
 }
 
 // A thread with a large stack that runs the tasks of one calling thread,
@@ -125,7 +183,13 @@ class StackThread {
     if (current && current->wantedStackBytes_ != largestStackBytes()) current.reset();
     if (!current) {
       auto made = std::make_unique<StackThread>();
-      if (made->start()) current = std::move(made);
+      try {
+        made->thread_.emplace(made->wantedStackBytes_, kSmallestStackBytes,
+                              [stackThread = made.get()] { stackThread->serveTasks(); });
+        current = std::move(made);
+      } catch (const std::system_error&) {
+        // No thread: the caller runs the task itself.
+      }
     }
     return current.get();
   }
@@ -140,7 +204,6 @@ class StackThread {
       stopping_ = true;
     }
     wake_.notify_all();
-    pthread_join(thread_, nullptr);
   }
 
   void run(std::size_t inputBytes, const std::function<void()>& task) {
@@ -154,27 +217,7 @@ class StackThread {
   }
 
  private:
-  // Starts the thread with the largest stack, up to largestStackBytes, that
-  // the system grants.
-  bool start() {
-    for (std::size_t bytes = wantedStackBytes_; bytes >= kSmallestStackBytes; bytes /= 2) {
-      pthread_attr_t attributes;
-      if (pthread_attr_init(&attributes) != 0) return false;
-      bool started = pthread_attr_setstacksize(&attributes, bytes) == 0 &&
-                     pthread_create(&thread_, &attributes, serve, this) == 0;
-      pthread_attr_destroy(&attributes);
-      if (started) return true;
-    }
-    return false;
-  }
-
-  static void* serve(void* argument) {
-    static_cast<StackThread*>(argument)->serveTasks();
-    return nullptr;
-  }
-
   void serveTasks() {
-    claimExceptionStorage();
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [this] { return task_ != nullptr || stopping_; });
@@ -184,11 +227,10 @@ class StackThread {
       lock.unlock();
       std::exception_ptr failure;
       try {
-        task();
+        runAndRelease(inputBytes, task);
       } catch (...) {
         failure = std::current_exception();
       }
-      if (inputBytes > kReleaseAfterInputBytes) releaseUsedStack();
       lock.lock();
       failure_ = std::move(failure);
       task_ = nullptr;
@@ -196,52 +238,19 @@ class StackThread {
     }
   }
 
-  // A deep parse commits the stack it touched; the thread keeps no more of
-  // it than the frames it is in, so that memory goes back once the task is
-  // over, as it would when a thread of its own ended.
-  static void releaseUsedStack() {
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
-    void* lowest = nullptr;
-    std::size_t size = 0;
-    int status = pthread_attr_getstack(&attributes, &lowest, &size);
-    pthread_attr_destroy(&attributes);
-    if (status != 0) return;
-    char marker;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto bottom = reinterpret_cast<std::uintptr_t>(lowest);
-    const auto keep = reinterpret_cast<std::uintptr_t>(&marker) - kStackReserve;
-    const std::uintptr_t end = keep & ~(page - 1);
-    if (end > bottom) ::madvise(lowest, end - bottom, MADV_DONTNEED);
-  }
-
-  // Below this an input cannot nest deep enough for its stack to matter.
-  static constexpr std::size_t kReleaseAfterInputBytes = std::size_t{64} << 10;
-
   const pid_t owner_ = ::getpid();
   const std::size_t wantedStackBytes_ = largestStackBytes();
-  pthread_t thread_{};
   std::mutex mutex_;
   std::condition_variable wake_;
   const std::function<void()>* task_ = nullptr;
   std::size_t inputBytes_ = 0;
   std::exception_ptr failure_;
   bool stopping_ = false;
+  // Last: started once everything above exists, and joined first.
+  std::optional<source::ThreadWithStack> thread_;
 };
 
 }  // namespace
-
-void claimExceptionStorage() {
-  // Reads the thread's exception globals, which the C++ runtime keeps in
-  // thread-local storage. The function is declared pure: only a use of its
-  // result keeps the call.
-  volatile int uncaught = std::uncaught_exceptions();
-  static_cast<void>(uncaught);
-}
-
-std::size_t stackBytesWithinLimit(std::size_t wanted, std::size_t threads) {
-  return std::min(wanted, addressSpaceLimit() / 8 / std::max<std::size_t>(threads, 1));
-}
 
 std::uintptr_t stackFloor() {
   auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
@@ -250,9 +259,9 @@ std::uintptr_t stackFloor() {
 }
 
 void runWithStackFor(std::size_t inputBytes, const std::function<void()>& task) {
-  claimExceptionStorage();
+  source::claimExceptionStorage();
   if (fitsOnThisStack(inputBytes)) {
-    task();
+    runAndRelease(inputBytes, task);
     return;
   }
   StackThread* stackThread = StackThread::forThisThread();

@@ -61,7 +61,7 @@ for jobs in 1 4; do
 done
 
 # Under 1.2 GB the file of many declarations fits, also with eight workers:
-# their stacks (256 MB each without a limit) and malloc arenas (64 MB each)
+# their stacks (a gigabyte each without a limit) and malloc arenas (64 MB each)
 # must leave the heap its room.
 timeout 120 bash -c 'ulimit -v 1200000 && exec "$0" "$@"' "$batch" --jobs 8 \
   tree/b-many-declarations.go tree/c1.go tree/c2.go >lines 2>err

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "source/position_table.h"
+#include "source/thread_with_stack.h"
 #include "syntax/error_list.h"
 #include "syntax/large_stack.h"
 #include "syntax/parser.h"
@@ -100,6 +101,35 @@ TEST(LargeStack, GivesBackTheStackOfADeepTask) {
   runWithStackFor(1'000'000, [&] { result = descend(100'000); });
   EXPECT_EQ(result, 0);
   EXPECT_LT(residentBytes(), before + (std::size_t{50} << 20));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A thread whose own stack is as large as the large stack (the batch run's
+// workers) runs a long input itself, and gives back what a deep task used.
+TEST(LargeStack, ACallerWithAsLargeAStackRunsLongInputItself) {
+  if (kSanitized) GTEST_SKIP() << "sanitizer builds keep a larger stack for the parser";
+  bool same = false;
+  int result = -1;
+  std::size_t before = 0, after = 0;
+  {
+    source::ThreadWithStack thread(std::size_t{1} << 30, std::size_t{1} << 30, [&] {
+      const pthread_t caller = pthread_self();
+      runWithStackFor(4'000'000, [&] { same = pthread_equal(caller, pthread_self()) != 0; });
+      before = residentBytes();
+      runWithStackFor(1'000'000, [&] { result = descend(100'000); });
+      after = residentBytes();
+    });
+  }
+  EXPECT_TRUE(same);
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(after, before + (std::size_t{50} << 20));
 }
 
 std::size_t addressSpaceInUse() {
