@@ -50,7 +50,8 @@ constexpr std::uint64_t kWorkerGroupBytes = std::uint64_t{64} << 10;
 // each.
 constexpr std::size_t kWorkerStackBytes = std::size_t{1} << 30;
 constexpr std::size_t kLeastWorkerStackBytes = std::size_t{1} << 20;
-// The walk's thread also runs the caller's path source.
+// The walk's thread also runs the caller's path source, so it gets this
+// stack or none.
 constexpr std::size_t kWalkStackBytes = std::size_t{8} << 20;
 
 template <typename Described>
@@ -311,7 +312,7 @@ OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make
     // The walk's thread comes first, so that the workers take only the
     // threads that are left.
     shared.threads.push_back(std::make_unique<source::ThreadWithStack>(
-        kWalkStackBytes, kLeastWorkerStackBytes, [&shared] { shared.walkLoop(); }));
+        kWalkStackBytes, kWalkStackBytes, [&shared] { shared.walkLoop(); }));
     const std::size_t workerStackBytes = std::max(
         source::stackBytesWithinLimit(kWorkerStackBytes, options.jobs), kLeastWorkerStackBytes);
     unsigned workers = 0;
