@@ -130,7 +130,8 @@ rm -f list.fifo
 
 # A sweep of limits, one job, each run to its end: wherever memory runs
 # out, inside a file or outside any (where the run stops), the output is
-# whole lines. The lines grow from 4 KB to 160 KB, so that the output's
+# whole lines, and the run's status is that of its worst line (a file
+# whose read runs out of memory has status 2). The lines grow from 4 KB to 160 KB, so that the output's
 # buffer has to grow while memory is short.
 mkdir sweep
 for i in $(seq 1 40); do
@@ -144,7 +145,8 @@ for limit in $(seq 8000 250 30000); do
   if { [ -s lines ] && [ "$(tail -c 1 lines | od -An -tx1 | tr -d ' ')" != 0a ]; } ||
      grep -qv '^{"path":"sweep/f[0-9]*\.go","status":[025],.*}$' lines ||
      { [ -s err ] && [ "$(cat err)" != "declsift-batch: cannot allocate memory" ]; } ||
-     { [ "$status" -ne 0 ] && [ "$status" -ne 5 ]; }; then
+     { [ "$status" -ne 0 ] && [ "$status" -ne 2 ] && [ "$status" -ne 5 ]; } ||
+     { [ "$status" -eq 2 ] && ! grep -q '"status":2,' lines; }; then
     bad_runs+=("at $limit KB: status $status, ending $(tail -c 12 lines | od -An -c | tr -s ' ')")
   fi
 done
