@@ -8,7 +8,9 @@ set -u
 batch=$(realpath "$1")
 tool=$(realpath "$2")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Only this shell cleans up: a background child that is killed before it
+# runs its program would otherwise run the trap too.
+trap '[ "$BASHPID" == $$ ] && rm -rf "$work"' EXIT
 cd "$work" || exit 2
 "$batch" --help >"$work/--help"
 "$batch" --version >"$work/--version"
@@ -104,6 +106,8 @@ exec 7<>list.fifo
 printf 'tree/c1.go\n' >&7
 hung=()
 for limit in $(seq 12000 1000 22000); do
+  # The last run's lines must not pass for this one's.
+  : >lines
   bash -c 'ulimit -v "$0" && exec "$@"' "$limit" "$batch" --jobs 64 --files-from - <list.fifo >lines 2>err &
   pid=$!
   outcome=hang
