@@ -19,7 +19,7 @@ namespace declsift::extract {
 //   that ends before it on its line, with at most a semicolon between them,
 //   owns it.
 // Lookups cost a binary search over the groups; the answer to the last
-// question of each kind is kept, as the names of one spec or one field ask
+// question of each kind is kept, as the names of one ConstSpec, VarSpec or field ask
 // it one after the other, and its cost must not repeat with each of them.
 class GoCommentRule {
  public:

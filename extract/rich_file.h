@@ -28,7 +28,7 @@ struct RichSpan {
 struct RichImport {
   std::string path;  // unquoted
   std::string name;  // only when given: an alias, "_" or "."
-  RichPos pos;       // the spec's first token
+  RichPos pos;       // the ImportSpec's first token
 };
 
 struct RichTypeParam {
@@ -69,7 +69,7 @@ struct RichMethod {
   RichPos pos;
 };
 
-// A spec's place in a parenthesised const or var declaration.
+// A ConstSpec's or VarSpec's place in a parenthesised declaration.
 struct RichGroup {
   std::int64_t index = 0;
   std::int64_t size = 0;

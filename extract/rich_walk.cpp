@@ -28,7 +28,7 @@ std::string_view nameOf(const Identifier* identifier) {
   return identifier != nullptr ? identifier->name : std::string_view{};
 }
 
-// The form of a type spec's type.
+// The form of a TypeSpec's type.
 std::string_view formOf(const Expr* type) {
   if (type == nullptr) return {};
   switch (type->kind) {

@@ -15,7 +15,7 @@ namespace declsift::extract {
 // alive: every text is written then, while positions stay offsets and
 // comments are looked up once the whole file is known. The records are
 // those of the default form's walk (DeclarationWalk), in the same order,
-// one per function, per type spec and per name of a value spec.
+// one per function, per TypeSpec and per name of a ConstSpec or VarSpec.
 class RichWalk final : public syntax::DeclarationSink {
  public:
   void declaration(const syntax::Decl& decl) override;

@@ -151,7 +151,7 @@ const DocumentCase kGroups[] = {
       R"j("signature":"const D int")j", R"j("type":"int","type_implied":true,"group":{"index":4,)j",
       R"j("signature":"const E = \"x\"")j",
       R"j("signature":"const F","pos":[9,2,64],"span":[[9,2,64],[9,3,65]],"decl_span":[[2,1,10],[10,2,67]],"group":{"index":6,"size":7,"iota":6}})j"}},
-    {"several names in one spec",
+    {"several names in one ConstSpec",
      "package p\nvar (\n\tx, y int = 1, 2\n\tz = 3\n)\nconst a, b = 1, 2\n",
      {R"j("name":"x","kind":"var","signature":"var x int","pos":[3,2,17],"span":[[3,2,17],[3,17,32]],)j",
       R"j("name":"y","kind":"var","signature":"var y int","pos":[3,5,20],"span":[[3,2,17],[3,17,32]],)j",
@@ -162,7 +162,7 @@ const DocumentCase kGroups[] = {
 INSTANTIATE_TEST_SUITE_P(Groups, RichDocument, testing::ValuesIn(kGroups));
 
 const DocumentCase kDocs[] = {
-    {"a spec's own doc, the group's doc, a line comment",
+    {"a ValueSpec's own doc, the group's doc, a line comment",
      "package p\n\n// Seek whence values.\nconst (\n\tSeekStart = 0 // start\n\n\t// SeekEnd is the end.\n"
      "\tSeekEnd = 2\n\tSeekCurrent = 1\n)\n",
      {R"j("group_doc":"Seek whence values.","line_comment":"start")j",
