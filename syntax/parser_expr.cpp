@@ -10,6 +10,19 @@ constexpr TokenSet kUnaryOperators = {
     TokenKind::And, TokenKind::Tilde, TokenKind::Arrow, TokenKind::Mul,
 };
 
+// Tokens after an operand that parsePrimaryExpr continues it with.
+constexpr TokenSet kPrimaryContinuations = {
+    TokenKind::Period,
+    TokenKind::LeftBracket,
+    TokenKind::LeftParen,
+    TokenKind::LeftBrace,
+};
+
+constexpr bool isBasicLiteral(TokenKind kind) {
+  return static_cast<unsigned>(kind) - static_cast<unsigned>(TokenKind::Int) <=
+         static_cast<unsigned>(TokenKind::String) - static_cast<unsigned>(TokenKind::Int);
+}
+
 const Expr* unparen(const Expr* x) {
   while (auto paren = as<ParenExpr>(x)) x = paren->inner;
   return x;
@@ -80,7 +93,7 @@ NodeList<const Expr> Parser::parseList(bool inRhs) {
 // a call per operator would; the loop itself takes no stack, so only the
 // operands' calls check its floor.
 const Expr* Parser::parseBinaryExpr(const Expr* left, int minPrecedence) {
-  const Expr* x = left != nullptr ? left : parseUnaryExpr();
+  const Expr* x = left != nullptr ? left : parseOperandQuickly();
   std::size_t pendingCount = 0;
   int raised = 0;
   for (;;) {
@@ -109,8 +122,39 @@ const Expr* Parser::parseBinaryExpr(const Expr* left, int minPrecedence) {
     ++pendingCount;
     minPrecedence = opPrecedence + 1;
     raised = 0;
-    x = parseUnaryExpr();
+    x = parseOperandQuickly();
   }
+}
+
+// The commonest operand by far is a name or a basic literal, which half of
+// the time nothing continues: read here, it takes none of the calls of
+// parseUnaryExpr, parsePrimaryExpr and parseOperand, which would build the
+// same node. The nesting levels that those would enter are counted too:
+// the quick path is taken only where neither of their two levels could
+// reach the limit, and a primary expression that goes on is handed to
+// parsePrimaryExpr inside the level of parseUnaryExpr. Bodies::Built
+// always takes the plain path, so the tests that compare the two modes
+// compare this one with it.
+const Expr* Parser::parseOperandQuickly() {
+  if (!quickOperands_ || nestingLevel_ >= kMaxNestingLevel - 1) return parseUnaryExpr();
+  const Expr* x;
+  if (at(TokenKind::Identifier)) {
+    x = makeIdentifier(token_.offset, token_.text);
+  } else if (isBasicLiteral(token_.kind)) {
+    BasicLiteral* literal = make<BasicLiteral>();
+    literal->pos = token_.offset;
+    literal->literalKind = token_.kind;
+    literal->text = token_.text;
+    x = literal;
+  } else {
+    return parseUnaryExpr();
+  }
+  next();
+  if (!kPrimaryContinuations.contains(token_.kind)) return x;
+  ++nestingLevel_;
+  x = parsePrimaryExpr(x);
+  --nestingLevel_;
+  return x;
 }
 
 // UnaryExpr = PrimaryExpr | unary_op UnaryExpr .
