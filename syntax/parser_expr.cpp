@@ -62,7 +62,8 @@ const Expr* Parser::parseRhs() {
 }
 
 // ExpressionList = Expression { "," Expression } .
-NodeList<const Expr> Parser::parseExpressionList() {
+// Inline in parseList, its one caller: most lists hold one expression.
+[[gnu::always_inline]] inline NodeList<const Expr> Parser::parseExpressionList() {
   const Expr* first = parseExpression();
   if (!at(TokenKind::Comma)) return single(first);
   std::size_t mark = exprScratch_.size();
@@ -81,6 +82,37 @@ NodeList<const Expr> Parser::parseList(bool inRhs) {
   NodeList<const Expr> list = parseExpressionList();
   inRhs_ = saved;
   return list;
+}
+
+// The commonest operand by far is a name or a basic literal, which half of
+// the time nothing continues: read here, it takes none of the calls of
+// parseUnaryExpr, parsePrimaryExpr and parseOperand, which would build the
+// same node. The nesting levels that those would enter are counted too:
+// the quick path is taken only where neither of their two levels could
+// reach the limit, and a primary expression that goes on is handed to
+// parsePrimaryExpr inside the level of parseUnaryExpr. Bodies::Built
+// always takes the plain path, so the tests that compare the two modes
+// compare this one with it. Inline in parseBinaryExpr, its one caller.
+[[gnu::always_inline]] inline const Expr* Parser::parseOperandQuickly() {
+  if (!quickOperands_ || nestingLevel_ >= kMaxNestingLevel - 1) return parseUnaryExpr();
+  const Expr* x;
+  if (at(TokenKind::Identifier)) {
+    x = makeIdentifier(token_.offset, token_.text);
+  } else if (isBasicLiteral(token_.kind)) {
+    BasicLiteral* literal = make<BasicLiteral>();
+    literal->pos = token_.offset;
+    literal->literalKind = token_.kind;
+    literal->text = token_.text;
+    x = literal;
+  } else {
+    return parseUnaryExpr();
+  }
+  next();
+  if (!kPrimaryContinuations.contains(token_.kind)) return x;
+  ++nestingLevel_;
+  x = parsePrimaryExpr(x);
+  --nestingLevel_;
+  return x;
 }
 
 // binary_op = "||" | "&&" | rel_op | add_op | mul_op .
@@ -126,36 +158,6 @@ const Expr* Parser::parseBinaryExpr(const Expr* left, int minPrecedence) {
   }
 }
 
-// The commonest operand by far is a name or a basic literal, which half of
-// the time nothing continues: read here, it takes none of the calls of
-// parseUnaryExpr, parsePrimaryExpr and parseOperand, which would build the
-// same node. The nesting levels that those would enter are counted too:
-// the quick path is taken only where neither of their two levels could
-// reach the limit, and a primary expression that goes on is handed to
-// parsePrimaryExpr inside the level of parseUnaryExpr. Bodies::Built
-// always takes the plain path, so the tests that compare the two modes
-// compare this one with it.
-const Expr* Parser::parseOperandQuickly() {
-  if (!quickOperands_ || nestingLevel_ >= kMaxNestingLevel - 1) return parseUnaryExpr();
-  const Expr* x;
-  if (at(TokenKind::Identifier)) {
-    x = makeIdentifier(token_.offset, token_.text);
-  } else if (isBasicLiteral(token_.kind)) {
-    BasicLiteral* literal = make<BasicLiteral>();
-    literal->pos = token_.offset;
-    literal->literalKind = token_.kind;
-    literal->text = token_.text;
-    x = literal;
-  } else {
-    return parseUnaryExpr();
-  }
-  next();
-  if (!kPrimaryContinuations.contains(token_.kind)) return x;
-  ++nestingLevel_;
-  x = parsePrimaryExpr(x);
-  --nestingLevel_;
-  return x;
-}
 
 // UnaryExpr = PrimaryExpr | unary_op UnaryExpr .
 // Nearly every operand is a primary expression: the operators are parsed
