@@ -50,8 +50,50 @@ NodeList<const Identifier> Parser::parseIdentifierList() {
   return finish(identScratch_, mark);
 }
 
+// The commonest operand by far is a name or a basic literal, which half of
+// the time nothing continues: read here, it takes none of the calls of
+// parseUnaryExpr, parsePrimaryExpr and parseOperand, which would build the
+// same node. The nesting levels that those would enter are counted too:
+// the quick path is taken only where neither of their two levels could
+// reach the limit, and a primary expression that goes on is handed to
+// parsePrimaryExpr inside the level of parseUnaryExpr. Bodies::Built
+// always takes the plain path, so the tests that compare the two modes
+// compare this one with it. Inline in its two callers.
+[[gnu::always_inline]] inline const Expr* Parser::parseOperandQuickly() {
+  if (!quickOperands_ || nestingLevel_ >= kMaxNestingLevel - 1) return parseUnaryExpr();
+  const Expr* x;
+  if (at(TokenKind::Identifier)) {
+    x = makeIdentifier(token_.offset, token_.text);
+  } else if (isBasicLiteral(token_.kind)) {
+    BasicLiteral* literal = make<BasicLiteral>();
+    literal->pos = token_.offset;
+    literal->literalKind = token_.kind;
+    literal->text = token_.text;
+    x = literal;
+  } else {
+    return parseUnaryExpr();
+  }
+  next();
+  if (!kPrimaryContinuations.contains(token_.kind)) return x;
+  ++nestingLevel_;
+  x = parsePrimaryExpr(x);
+  --nestingLevel_;
+  return x;
+}
+
 // Expression = UnaryExpr | Expression binary_op Expression .
-const Expr* Parser::parseExpression() { return parseBinaryExpr(nullptr, 1); }
+// Most expressions are a single operand. When no operator follows it, and
+// the one level of nesting that the loop of parseBinaryExpr would enter
+// cannot reach the limit, the loop would return the operand at once: the
+// quick path skips it.
+const Expr* Parser::parseExpression() {
+  const Expr* x = parseOperandQuickly();
+  if (quickOperands_ && nestingLevel_ < kMaxNestingLevel && precedence(token_.kind) == 0 &&
+      !(inRhs_ && at(TokenKind::Assign))) {
+    return x;
+  }
+  return parseBinaryExpr(x, 1);
+}
 
 const Expr* Parser::parseRhs() {
   bool saved = inRhs_;
@@ -84,37 +126,6 @@ NodeList<const Expr> Parser::parseList(bool inRhs) {
   return list;
 }
 
-// The commonest operand by far is a name or a basic literal, which half of
-// the time nothing continues: read here, it takes none of the calls of
-// parseUnaryExpr, parsePrimaryExpr and parseOperand, which would build the
-// same node. The nesting levels that those would enter are counted too:
-// the quick path is taken only where neither of their two levels could
-// reach the limit, and a primary expression that goes on is handed to
-// parsePrimaryExpr inside the level of parseUnaryExpr. Bodies::Built
-// always takes the plain path, so the tests that compare the two modes
-// compare this one with it. Inline in parseBinaryExpr, its one caller.
-[[gnu::always_inline]] inline const Expr* Parser::parseOperandQuickly() {
-  if (!quickOperands_ || nestingLevel_ >= kMaxNestingLevel - 1) return parseUnaryExpr();
-  const Expr* x;
-  if (at(TokenKind::Identifier)) {
-    x = makeIdentifier(token_.offset, token_.text);
-  } else if (isBasicLiteral(token_.kind)) {
-    BasicLiteral* literal = make<BasicLiteral>();
-    literal->pos = token_.offset;
-    literal->literalKind = token_.kind;
-    literal->text = token_.text;
-    x = literal;
-  } else {
-    return parseUnaryExpr();
-  }
-  next();
-  if (!kPrimaryContinuations.contains(token_.kind)) return x;
-  ++nestingLevel_;
-  x = parsePrimaryExpr(x);
-  --nestingLevel_;
-  return x;
-}
-
 // binary_op = "||" | "&&" | rel_op | add_op | mul_op .
 // Operators of precedence `minPrecedence` and above bind here; `left` is a
 // left operand that the caller has parsed already. Precedence climbing in
@@ -125,7 +136,7 @@ NodeList<const Expr> Parser::parseList(bool inRhs) {
 // a call per operator would; the loop itself takes no stack, so only the
 // operands' calls check its floor.
 const Expr* Parser::parseBinaryExpr(const Expr* left, int minPrecedence) {
-  const Expr* x = left != nullptr ? left : parseOperandQuickly();
+  const Expr* x = left;
   std::size_t pendingCount = 0;
   int raised = 0;
   for (;;) {
