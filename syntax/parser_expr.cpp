@@ -50,8 +50,8 @@ NodeList<const Identifier> Parser::parseIdentifierList() {
   return finish(identScratch_, mark);
 }
 
-// The commonest operand by far is a name or a basic literal, which half of
-// the time nothing continues: read here, it takes none of the calls of
+// The commonest operand by far is a name or a basic literal, which more
+// than half of the time nothing continues: read here, it takes none of the calls of
 // parseUnaryExpr, parsePrimaryExpr and parseOperand, which would build the
 // same node. The nesting levels that those would enter are counted too:
 // the quick path is taken only where neither of their two levels could
@@ -168,7 +168,6 @@ const Expr* Parser::parseBinaryExpr(const Expr* left, int minPrecedence) {
     x = parseOperandQuickly();
   }
 }
-
 
 // UnaryExpr = PrimaryExpr | unary_op UnaryExpr .
 // Nearly every operand is a primary expression: the operators are parsed

@@ -338,7 +338,9 @@ class Parser {
   Scanner scanner_;
   Arena arena_;
   const ParseOptions options_;
-  // Whether parseOperandQuickly may take its quick path.
+  // Whether parseOperandQuickly and parseExpression take their quick
+  // paths: with Bodies::BracesOnly, as the programs run; Bodies::Built keeps
+  // the plain ones, for the tests that compare the two modes.
   const bool quickOperands_;
 
   Token token_;
