@@ -51,9 +51,9 @@ NodeList<const Identifier> Parser::parseIdentifierList() {
 }
 
 // The commonest operand by far is a name or a basic literal, which more
-// than half of the time nothing continues: read here, it takes none of the calls of
-// parseUnaryExpr, parsePrimaryExpr and parseOperand, which would build the
-// same node. The nesting levels that those would enter are counted too:
+// than half of the time nothing continues: read here, it takes none of the
+// calls of parseUnaryExpr, parsePrimaryExpr and parseOperand, which would
+// build the same node. The nesting levels that those would enter are counted too:
 // the quick path is taken only where neither of their two levels could
 // reach the limit, and a primary expression that goes on is handed to
 // parsePrimaryExpr inside the level of parseUnaryExpr. Bodies::Built
