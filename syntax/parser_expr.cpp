@@ -10,6 +10,19 @@ constexpr TokenSet kUnaryOperators = {
     TokenKind::And, TokenKind::Tilde, TokenKind::Arrow, TokenKind::Mul,
 };
 
+// Tokens after an operand that parsePrimaryExpr continues it with.
+constexpr TokenSet kPrimaryContinuations = {
+    TokenKind::Period,
+    TokenKind::LeftBracket,
+    TokenKind::LeftParen,
+    TokenKind::LeftBrace,
+};
+
+constexpr bool isBasicLiteral(TokenKind kind) {
+  return static_cast<unsigned>(kind) - static_cast<unsigned>(TokenKind::Int) <=
+         static_cast<unsigned>(TokenKind::String) - static_cast<unsigned>(TokenKind::Int);
+}
+
 const Expr* unparen(const Expr* x) {
   while (auto paren = as<ParenExpr>(x)) x = paren->inner;
   return x;
@@ -37,8 +50,50 @@ NodeList<const Identifier> Parser::parseIdentifierList() {
   return finish(identScratch_, mark);
 }
 
+// The commonest operand by far is a name or a basic literal, which more
+// than half of the time nothing continues: read here, it takes none of the
+// calls of parseUnaryExpr, parsePrimaryExpr and parseOperand, which would
+// build the same node. The nesting levels that those would enter are counted too:
+// the quick path is taken only where neither of their two levels could
+// reach the limit, and a primary expression that goes on is handed to
+// parsePrimaryExpr inside the level of parseUnaryExpr. Bodies::Built
+// always takes the plain path, so the tests that compare the two modes
+// compare this one with it. Inline in its two callers.
+[[gnu::always_inline]] inline const Expr* Parser::parseOperandQuickly() {
+  if (!quickOperands_ || nestingLevel_ >= kMaxNestingLevel - 1) return parseUnaryExpr();
+  const Expr* x;
+  if (at(TokenKind::Identifier)) {
+    x = makeIdentifier(token_.offset, token_.text);
+  } else if (isBasicLiteral(token_.kind)) {
+    BasicLiteral* literal = make<BasicLiteral>();
+    literal->pos = token_.offset;
+    literal->literalKind = token_.kind;
+    literal->text = token_.text;
+    x = literal;
+  } else {
+    return parseUnaryExpr();
+  }
+  next();
+  if (!kPrimaryContinuations.contains(token_.kind)) return x;
+  ++nestingLevel_;
+  x = parsePrimaryExpr(x);
+  --nestingLevel_;
+  return x;
+}
+
 // Expression = UnaryExpr | Expression binary_op Expression .
-const Expr* Parser::parseExpression() { return parseBinaryExpr(nullptr, 1); }
+// Most expressions are a single operand. When no operator follows it, and
+// the one level of nesting that the loop of parseBinaryExpr would enter
+// cannot reach the limit, the loop would return the operand at once: the
+// quick path skips it.
+const Expr* Parser::parseExpression() {
+  const Expr* x = parseOperandQuickly();
+  if (quickOperands_ && nestingLevel_ < kMaxNestingLevel && precedence(token_.kind) == 0 &&
+      !(inRhs_ && at(TokenKind::Assign))) {
+    return x;
+  }
+  return parseBinaryExpr(x, 1);
+}
 
 const Expr* Parser::parseRhs() {
   bool saved = inRhs_;
@@ -49,7 +104,8 @@ const Expr* Parser::parseRhs() {
 }
 
 // ExpressionList = Expression { "," Expression } .
-NodeList<const Expr> Parser::parseExpressionList() {
+// Inline in parseList, its one caller: most lists hold one expression.
+[[gnu::always_inline]] inline NodeList<const Expr> Parser::parseExpressionList() {
   const Expr* first = parseExpression();
   if (!at(TokenKind::Comma)) return single(first);
   std::size_t mark = exprScratch_.size();
@@ -80,7 +136,7 @@ NodeList<const Expr> Parser::parseList(bool inRhs) {
 // a call per operator would; the loop itself takes no stack, so only the
 // operands' calls check its floor.
 const Expr* Parser::parseBinaryExpr(const Expr* left, int minPrecedence) {
-  const Expr* x = left != nullptr ? left : parseUnaryExpr();
+  const Expr* x = left;
   std::size_t pendingCount = 0;
   int raised = 0;
   for (;;) {
@@ -109,7 +165,7 @@ const Expr* Parser::parseBinaryExpr(const Expr* left, int minPrecedence) {
     ++pendingCount;
     minPrecedence = opPrecedence + 1;
     raised = 0;
-    x = parseUnaryExpr();
+    x = parseOperandQuickly();
   }
 }
 

@@ -27,7 +27,8 @@ Parser::Parser(std::string_view source, source::PositionTable& table, ErrorList&
       sink_(sink),
       file_(file),
       scanner_(source, table, errors),
-      options_(options) {
+      options_(options),
+      quickOperands_(options.bodies == Bodies::BracesOnly) {
   // No token yet: the comments before the first one trail nothing.
   token_.offset = kNoPosition;
 }
@@ -75,8 +76,8 @@ Offset Parser::expectOrNoPosition(TokenKind kind) {
 
 // A closing token that is missing before a line break is most likely a
 // missing comma: the line break made a semicolon of it.
-Offset Parser::expectClosing(TokenKind kind, std::string_view context) {
-  if (token_.kind != kind && atNewline()) {
+Offset Parser::expectMissingClosing(TokenKind kind, std::string_view context) {
+  if (atNewline()) {
     std::string message = "missing ',' before newline in ";
     message += context;
     error(token_.offset, message);
@@ -87,36 +88,23 @@ Offset Parser::expectClosing(TokenKind kind, std::string_view context) {
 
 // A semicolon may be left out before a closing ) or }. A comma in its place
 // is taken for it, with a complaint.
-void Parser::expectSemicolon() {
-  if (at(TokenKind::RightParen) || at(TokenKind::RightBrace)) return;
-  switch (token_.kind) {
-    case TokenKind::Comma:
-      errorExpected(token_.offset, "';'");
-      next();
-      break;
-    case TokenKind::Semicolon:
-      next();
-      break;
-    default:
-      errorExpected(token_.offset, "';'");
-      advance(kStatementStart);
-      break;
+void Parser::missingSemicolon() {
+  errorExpected(token_.offset, "';'");
+  if (at(TokenKind::Comma)) {
+    next();
+  } else {
+    advance(kStatementStart);
   }
 }
 
-// True when a list goes on: at a comma, or (with a complaint, as if the
-// comma had been there) at anything but the token that closes the list.
-bool Parser::atComma(std::string_view context, TokenKind follow) {
-  if (at(TokenKind::Comma)) return true;
-  if (!at(follow)) {
-    std::string message = "missing ','";
-    if (atNewline()) message += " before newline";
-    message += " in ";
-    message += context;
-    error(token_.offset, message);
-    return true;
-  }
-  return false;
+// A list goes on at anything but the token that closes it, with a
+// complaint, as if the comma had been there.
+void Parser::missingComma(std::string_view context) {
+  std::string message = "missing ','";
+  if (atNewline()) message += " before newline";
+  message += " in ";
+  message += context;
+  error(token_.offset, message);
 }
 
 // Skips to the next token of `to`. Several parse functions may try to

@@ -133,9 +133,32 @@ class Parser {
   }
   void expectedInstead(TokenKind kind, Offset pos);
   Offset expectOrNoPosition(TokenKind kind);
-  Offset expectClosing(TokenKind kind, std::string_view context);
-  void expectSemicolon();
-  bool atComma(std::string_view context, TokenKind follow);
+  // The three below are called at the end of most lists and statements:
+  // the common case is inline, the complaints out of line.
+  Offset expectClosing(TokenKind kind, std::string_view context) {
+    if (token_.kind != kind) [[unlikely]] return expectMissingClosing(kind, context);
+    Offset pos = token_.offset;
+    next();
+    return pos;
+  }
+  Offset expectMissingClosing(TokenKind kind, std::string_view context);
+  void expectSemicolon() {
+    if (at(TokenKind::Semicolon)) [[likely]] {
+      next();
+    } else if (!at(TokenKind::RightParen) && !at(TokenKind::RightBrace)) {
+      missingSemicolon();
+    }
+  }
+  void missingSemicolon();
+  // True when a list goes on: at a comma, or at anything but `follow`, the
+  // token that closes the list.
+  bool atComma(std::string_view context, TokenKind follow) {
+    if (at(TokenKind::Comma)) return true;
+    if (at(follow)) return false;
+    missingComma(context);
+    return true;
+  }
+  void missingComma(std::string_view context);
   void advance(const TokenSet& to);
   bool at(TokenKind kind) const { return token_.kind == kind; }
   bool atNewline() const { return token_.kind == TokenKind::Semicolon && token_.text == "\n"; }
@@ -272,6 +295,7 @@ class Parser {
   NodeList<const Expr> parseExpressionList();
   NodeList<const Expr> parseList(bool inRhs);
   const Expr* parseBinaryExpr(const Expr* left, int minPrecedence);
+  const Expr* parseOperandQuickly();
   const Expr* parseUnaryExpr();
   const Expr* parseUnaryOperation();
   const Expr* parsePrimaryExpr(const Expr* operand);
@@ -314,6 +338,10 @@ class Parser {
   Scanner scanner_;
   Arena arena_;
   const ParseOptions options_;
+  // Whether parseOperandQuickly and parseExpression take their quick
+  // paths: with Bodies::BracesOnly, as the programs run; Bodies::Built keeps
+  // the plain ones, for the tests that compare the two modes.
+  const bool quickOperands_;
 
   Token token_;
   // Set when the parse must end at once. From then on the file seems to

@@ -207,6 +207,38 @@ TEST(NestingLimit, BodiesKeptOrNotStopAlike) {
   }
 }
 
+// Names and literals are read without the calls of the unary and primary
+// levels when no level they would enter can reach the limit. Each form
+// nests operands by one, two or three levels a step; its two depths are
+// the deepest accepted and the first stopped, so the operand at the bottom
+// lies on either side of that condition, in the limit's error or just short
+// of it.
+TEST(NestingLimit, OperandsAtTheLimitStopAlike) {
+  using syntax::testing::repeat;
+  struct Form {
+    const char* name;
+    std::string (*expression)(int levels);
+    int deepestAccepted;
+  };
+  const Form forms[] = {
+      {"parentheses", [](int n) { return repeat("(", n) + "a" + repeat(")", n); }, 99'997},
+      {"calls", [](int n) { return repeat("f(", n) + "a.b" + repeat(")", n); }, 49'998},
+      {"indices", [](int n) { return repeat("a[", n) + "1" + repeat("]", n); }, 49'998},
+      {"literals", [](int n) { return repeat("T{", n) + "1" + repeat("}", n); }, 33'332},
+  };
+  for (const Form& form : forms) {
+    for (int levels : {form.deepestAccepted, form.deepestAccepted + 1}) {
+      const std::string source =
+          "package p\nfunc f() {\n\tx = " + form.expression(levels) + "\n}\n";
+      const std::string label = std::string(form.name) + " " + std::to_string(levels);
+      bool stopped = Parse(source, kBuilt).errors.render().find("exceeded max nesting depth") !=
+                     std::string::npos;
+      EXPECT_EQ(stopped, levels > form.deepestAccepted) << label;
+      expectModesAgree(source, label);
+    }
+  }
+}
+
 std::size_t addressSpaceInUse() {
   std::ifstream statm("/proc/self/statm");
   std::size_t pages = 0;
