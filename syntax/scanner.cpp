@@ -19,6 +19,8 @@ constexpr char32_t kRightDoubleQuotation = 0x201D;
 // A token of one byte that no byte after it can extend, and whether a line
 // feed after it ends the statement; Illegal for every other byte. These
 // tokens need neither the switch of scanOperator nor a look at the next byte.
+// A line feed is white space unless it ends a statement: only then is it
+// read as a token, the semicolon.
 struct SingleByteToken {
   TokenKind kind = TokenKind::Illegal;
   bool insertSemicolon = false;
@@ -35,6 +37,7 @@ constexpr std::array<SingleByteToken, 0x80> makeSingleByteTokens() {
   tokens[','] = {TokenKind::Comma, false};
   tokens[';'] = {TokenKind::Semicolon, false};
   tokens['~'] = {TokenKind::Tilde, false};
+  tokens['\n'] = {TokenKind::Semicolon, false};
   return tokens;
 }
 
@@ -124,10 +127,27 @@ Scanner::Scanner(std::string_view source, source::PositionTable& table, ErrorLis
       table_(table),
       errors_(errors),
       skipping_(skipping) {
+  recordLineStarts();
   advance();
   // A byte order mark is allowed as the very first character only; it is
   // no token, but its bytes still count as columns.
   if (ch_ == kByteOrderMark) advance();
+}
+
+// A file that begins with a UTF-16 byte order mark is read no further than
+// its first character (see decodeSpecial).
+bool Scanner::beginsAsUtf16() const {
+  return size_ >= 2 && ((bytes_[0] == 0xFF && bytes_[1] == 0xFE) ||
+                        (bytes_[0] == 0xFE && bytes_[1] == 0xFF));
+}
+
+// Every line feed starts a line, except in a file that is read no further.
+// The scanner passes line feeds as white space, so that one pass over the
+// file here, and no work per line feed as it scans, records the lines.
+void Scanner::recordLineStarts() {
+  if (beginsAsUtf16()) return;
+  runs::forEachLineFeed(skipping_, bytes_, size_,
+                        [this](Offset start) { table_.addLineStart(start); });
 }
 
 void Scanner::decodeSpecial(unsigned char byte) {
@@ -139,10 +159,7 @@ void Scanner::decodeSpecial(unsigned char byte) {
   }
   Decoded decoded = decodeUtf8(bytes_ + readOffset_, static_cast<std::size_t>(size_ - readOffset_));
   if (!decoded.valid) {
-    bool utf16 = offset_ == 0 && size_ >= 2 &&
-                 ((bytes_[0] == 0xFF && bytes_[1] == 0xFE) ||
-                  (bytes_[0] == 0xFE && bytes_[1] == 0xFF));
-    if (utf16) {
+    if (offset_ == 0 && beginsAsUtf16()) {
       // Every other byte of UTF-16 text would be an error of its own; one
       // message says it all, and the rest of the file is skipped.
       error(offset_, "illegal UTF-8 encoding (got UTF-16)");
@@ -158,26 +175,15 @@ void Scanner::decodeSpecial(unsigned char byte) {
   readOffset_ += decoded.width;
 }
 
-// White space is ASCII: it is passed in runs of blanks, without the checks
-// and decoding of advance(), and only the first byte after it is read as a
-// character. A line feed that does not end a statement joins two runs. The
-// loop keeps the bytes in locals: recording a line start stores to memory,
-// which would make the compiler reload its members.
+// White space is ASCII: it is passed in one run, without the checks and
+// decoding of advance(), and only the first byte after it is read as a
+// character. The run stops at a line feed that ends a statement.
 void Scanner::skipWhitespace() {
-  const bool lineFeeds = !insertSemicolon_;
-  std::uint16_t skipped = lineFeeds ? bytes::kBlank | bytes::kLineFeed : bytes::kBlank;
-  if (ch_ >= 0x80 || !bytes::has(static_cast<unsigned char>(ch_), skipped)) return;
-  const unsigned char* bytes = bytes_;
-  const Offset size = size_;
-  const Skipping skipping = skipping_;
-  Offset end = offset_;
-  for (;;) {
-    end = runs::runEnd<runs::Run::Blank>(skipping, bytes, end, size);
-    if (!lineFeeds || end == size || bytes[end] != '\n') break;
-    startLineAt(++end);
+  if (insertSemicolon_) {
+    skipRun<runs::Run::Blank>();
+  } else {
+    skipRun<runs::Run::WhiteSpace>();
   }
-  readOffset_ = end;
-  read();
 }
 
 // The first letter has been read. Most identifiers are ASCII to their end:
@@ -185,7 +191,7 @@ void Scanner::skipWhitespace() {
 // next(); a letter or digit beyond ASCII continues the identifier out of line.
 inline void Scanner::scanIdentifier() {
   readOffset_ = runs::runEnd<runs::Run::IdentifierPart>(skipping_, bytes_, readOffset_, size_);
-  read();
+  advance();
   if (ch_ >= 0x80) [[unlikely]] scanUnicodeIdentifierTail();
 }
 
@@ -215,14 +221,14 @@ void Scanner::illegalCharacter(Offset start, char32_t ch) {
   error(start, "illegal character " + describeCodePoint(ch));
 }
 
-// The commonest tokens, made here from locals after any blanks: an ASCII
-// identifier or keyword, a token of one byte, an operator of one byte, a
-// decimal integer and the line feed that ends a statement, the first four
-// followed by a byte that needs no decoding. Its only calls hand the line
-// feed to lineFeedSemicolon and every other case to scanToken, and nothing
-// is stored until the token is known to be one of these, so scanToken
-// starts from the state that next() found. Skipping::Plain makes every token the long way, which tests
-// compare against this one.
+// The commonest tokens, made here from locals after any white space: an
+// ASCII identifier or keyword, a token of one byte (the line feed that ends
+// a statement among them), an operator of one byte and a decimal integer,
+// each followed by a byte that needs no decoding. Its only call hands every
+// other case to scanToken, and nothing is stored until the token is known
+// to be one of these, so scanToken starts from the state that next() found.
+// Skipping::Plain makes every token the long way, which tests compare
+// against this one.
 void Scanner::next(Token& token) {
   if (pendingSemicolon_ != source::kNoPosition || skipping_ != Skipping::Bulk) {
     return scanToken(token);
@@ -236,14 +242,15 @@ void Scanner::next(Token& token) {
     // A single space, the most common white space, without the loop.
     start = after++;
     ch = bytes[start];
-  } else if (ch < 0x80 && bytes::has(static_cast<unsigned char>(ch), bytes::kBlank)) {
-    start = runs::bulkEnd<runs::Run::Blank>(bytes, start, size);
+  } else if (ch < 0x80 && bytes::has(static_cast<unsigned char>(ch),
+                                     insertSemicolon_ ? bytes::kBlank
+                                                      : bytes::kBlank | bytes::kLineFeed)) {
+    start = insertSemicolon_ ? runs::bulkEnd<runs::Run::Blank>(bytes, start, size)
+                             : runs::bulkEnd<runs::Run::WhiteSpace>(bytes, start, size);
     if (start == size) return scanToken(token);
     after = start + 1;
     ch = bytes[start];
   }
-  // The line's last token asks for a semicolon: the line feed is one.
-  if (ch == '\n' && insertSemicolon_) return lineFeedSemicolon(token, start);
   if (ch >= 0x80) return scanToken(token);
   const Lead lead = kLeads[ch];
   switch (lead) {
@@ -266,7 +273,7 @@ void Scanner::next(Token& token) {
     case Lead::Other:
       return scanToken(token);
   }
-  // The byte after the token becomes the current character, as read()
+  // The byte after the token becomes the current character, as advance()
   // would make it: here only when it is ASCII and not NUL.
   if (after == size || static_cast<unsigned char>(bytes[after] - 1) >= 0x7F) {
     return scanToken(token);
@@ -288,15 +295,6 @@ void Scanner::next(Token& token) {
   readOffset_ = after + 1;
   insertSemicolon_ = insert;
   token = {kind, start, text, 0};
-}
-
-void Scanner::lineFeedSemicolon(Token& token, Offset at) {
-  token = {TokenKind::Semicolon, at, source_.substr(static_cast<std::size_t>(at), 1), 0};
-  offset_ = at;
-  ch_ = '\n';
-  readOffset_ = at + 1;
-  insertSemicolon_ = false;
-  advance();
 }
 
 void Scanner::scanToken(Token& token) {
@@ -331,8 +329,7 @@ void Scanner::scanToken(Token& token) {
       insert = insertsSemicolonAfter(kind);
       break;
     case Lead::SingleByteToken:
-      // The byte is no line feed, so there is no line start to record.
-      read();
+      advance();
       kind = kSingleByteTokens[ch].kind;
       insert = kSingleByteTokens[ch].insertSemicolon;
       break;
@@ -378,9 +375,6 @@ TokenKind Scanner::scanOperator(Offset start, char32_t ch, bool& insert) {
   // `ch` has been passed; ch_ is the character after it. The tokens of
   // kSingleByteTokens never come here.
   switch (ch) {
-    case '\n':
-      // Only reached when the line's last token asks for a semicolon.
-      return TokenKind::Semicolon;
     case '"':
       insert = true;
       scanString(start);

@@ -17,7 +17,7 @@ enum Class : std::uint16_t {
   kPlainInBlockComment = 1 << 5,  // but '*'
   kPlainInString = 1 << 6,        // but '"' and '\\'
   kPlainInRawString = 1 << 7,     // but '`'
-  // For loops that record line starts themselves.
+  // White space, unless it ends a statement.
   kLineFeed = 1 << 8,
 };
 
