@@ -1,6 +1,9 @@
 #include "syntax/scanner.h"
 
+#include <emmintrin.h>
+
 #include <array>
+#include <bit>
 #include <string>
 #include <string_view>
 
@@ -16,18 +19,18 @@ constexpr std::string_view kNewline = "\n";
 constexpr char32_t kLeftDoubleQuotation = 0x201C;
 constexpr char32_t kRightDoubleQuotation = 0x201D;
 
-// A token of one byte that no byte after it can extend, and whether a line
-// feed after it ends the statement; Illegal for every other byte. These
-// tokens need neither the switch of scanOperator nor a look at the next byte.
-// A line feed is white space unless it ends a statement: only then is it
-// read as a token, the semicolon.
-struct SingleByteToken {
+// A token's kind, and whether a line feed after it ends the statement.
+struct KnownToken {
   TokenKind kind = TokenKind::Illegal;
   bool insertSemicolon = false;
 };
 
-constexpr std::array<SingleByteToken, 0x80> makeSingleByteTokens() {
-  std::array<SingleByteToken, 0x80> tokens{};
+// A token of one byte that no byte after it can extend; Illegal for every
+// other byte. These tokens need neither the switch of scanOperator nor a
+// look at the next byte. A line feed is white space unless it ends a
+// statement: only then is it read as a token, the semicolon.
+constexpr std::array<KnownToken, 0x80> makeSingleByteTokens() {
+  std::array<KnownToken, 0x80> tokens{};
   tokens['('] = {TokenKind::LeftParen, false};
   tokens[')'] = {TokenKind::RightParen, true};
   tokens['['] = {TokenKind::LeftBracket, false};
@@ -41,7 +44,7 @@ constexpr std::array<SingleByteToken, 0x80> makeSingleByteTokens() {
   return tokens;
 }
 
-constexpr std::array<SingleByteToken, 0x80> kSingleByteTokens = makeSingleByteTokens();
+constexpr std::array<KnownToken, 0x80> kSingleByteTokens = makeSingleByteTokens();
 
 // The token that an operator's first byte makes on its own, when the byte
 // after it cannot continue it; Illegal for the other bytes. '/' is among
@@ -68,6 +71,47 @@ constexpr std::array<TokenKind, 0x80> makeLoneOperators() {
 
 constexpr std::array<TokenKind, 0x80> kLoneOperators = makeLoneOperators();
 
+// The operators of two bytes that no byte after them can extend, by their
+// first byte: those that end in '=', and those of a doubled byte.
+constexpr std::array<KnownToken, 0x80> makeOperatorsWithEquals() {
+  std::array<KnownToken, 0x80> tokens{};
+  tokens[':'] = {TokenKind::Define, false};
+  tokens['+'] = {TokenKind::AddAssign, false};
+  tokens['-'] = {TokenKind::SubAssign, false};
+  tokens['*'] = {TokenKind::MulAssign, false};
+  tokens['/'] = {TokenKind::QuoAssign, false};
+  tokens['%'] = {TokenKind::RemAssign, false};
+  tokens['^'] = {TokenKind::XorAssign, false};
+  tokens['='] = {TokenKind::Equal, false};
+  tokens['!'] = {TokenKind::NotEqual, false};
+  tokens['<'] = {TokenKind::LessEqual, false};
+  tokens['>'] = {TokenKind::GreaterEqual, false};
+  tokens['&'] = {TokenKind::AndAssign, false};
+  tokens['|'] = {TokenKind::OrAssign, false};
+  return tokens;
+}
+
+constexpr std::array<KnownToken, 0x80> makeDoubledOperators() {
+  std::array<KnownToken, 0x80> tokens{};
+  tokens['+'] = {TokenKind::Inc, true};
+  tokens['-'] = {TokenKind::Dec, true};
+  tokens['&'] = {TokenKind::LogicalAnd, false};
+  tokens['|'] = {TokenKind::LogicalOr, false};
+  return tokens;
+}
+
+constexpr std::array<KnownToken, 0x80> kOperatorsWithEquals = makeOperatorsWithEquals();
+constexpr std::array<KnownToken, 0x80> kDoubledOperators = makeDoubledOperators();
+
+// The operator of two bytes that `first` and `second` make, when no byte
+// after them can extend it; Illegal otherwise.
+KnownToken operatorPair(unsigned char first, unsigned char second) {
+  if (second == '=') return kOperatorsWithEquals[first];
+  if (second == first) return kDoubledOperators[first];
+  if (first == '<' && second == '-') return {TokenKind::Arrow, false};
+  return {};
+}
+
 // A table of the bytes in `continuing`, and of every byte of 0x80 and
 // above, so that one lookup also says whether a byte needs decoding.
 constexpr std::array<bool, 0x100> makeContinuations(std::string_view continuing) {
@@ -89,7 +133,7 @@ constexpr std::array<bool, 0x100> kDecimalContinuations = makeContinuations(
     "._0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
 // How the first byte of a token sorts it, for the bytes below 0x80.
-enum class Lead : std::uint8_t { Other, Letter, Digit, SingleByteToken, Operator };
+enum class Lead : std::uint8_t { Other, Letter, Digit, SingleByteToken, Operator, Quote };
 
 constexpr std::array<Lead, 0x80> makeLeads() {
   std::array<Lead, 0x80> leads{};
@@ -99,6 +143,7 @@ constexpr std::array<Lead, 0x80> makeLeads() {
     if (kSingleByteTokens[b].kind != TokenKind::Illegal) leads[b] = Lead::SingleByteToken;
     if (kLoneOperators[b] != TokenKind::Illegal) leads[b] = Lead::Operator;
   }
+  leads['"'] = Lead::Quote;
   return leads;
 }
 
@@ -126,7 +171,8 @@ Scanner::Scanner(std::string_view source, source::PositionTable& table, ErrorLis
       size_(static_cast<Offset>(source.size())),
       table_(table),
       errors_(errors),
-      skipping_(skipping) {
+      skipping_(skipping),
+      inlineTokens_(skipping == Skipping::Bulk) {
   recordLineStarts();
   advance();
   // A byte order mark is allowed as the very first character only; it is
@@ -223,16 +269,15 @@ void Scanner::illegalCharacter(Offset start, char32_t ch) {
 
 // The commonest tokens, made here from locals after any white space: an
 // ASCII identifier or keyword, a token of one byte (the line feed that ends
-// a statement among them), an operator of one byte and a decimal integer,
-// each followed by a byte that needs no decoding. Its only call hands every
+// a statement among them), an operator of one or two bytes, a decimal
+// integer and a string without escapes, each followed by a byte that needs
+// no decoding. Its only call hands every
 // other case to scanToken, and nothing is stored until the token is known
 // to be one of these, so scanToken starts from the state that next() found.
 // Skipping::Plain makes every token the long way, which tests compare
 // against this one.
 void Scanner::next(Token& token) {
-  if (pendingSemicolon_ != source::kNoPosition || skipping_ != Skipping::Bulk) {
-    return scanToken(token);
-  }
+  if (!inlineTokens_) return scanToken(token);
   const unsigned char* bytes = bytes_;
   const Offset size = size_;
   Offset start = offset_;
@@ -252,16 +297,40 @@ void Scanner::next(Token& token) {
     ch = bytes[start];
   }
   if (ch >= 0x80) return scanToken(token);
-  const Lead lead = kLeads[ch];
-  switch (lead) {
-    case Lead::Letter:
-      after = runs::bulkEnd<runs::Run::IdentifierPart>(bytes, after, size);
+  KnownToken made;
+  switch (kLeads[ch]) {
+    case Lead::Letter: {
+      // One load of sixteen bytes finds the end of most identifiers and
+      // holds the bytes that the keyword is compared with.
+      if (size - start < 16) return scanToken(token);
+      const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start));
+      const unsigned stops = runs::sse2::stops<runs::Run::IdentifierPart>(word);
+      if (stops == 0) {
+        after = runs::bulkEnd<runs::Run::IdentifierPart>(bytes, start + 16, size);
+        made = {TokenKind::Identifier, true};
+        break;
+      }
+      const auto length = static_cast<std::size_t>(std::countr_zero(stops));
+      after = start + static_cast<Offset>(length);
+      made.kind = keywordOrIdentifier(word, source_.data() + start, length);
+      made.insertSemicolon = insertsSemicolonAfter(made.kind);
       break;
+    }
     case Lead::SingleByteToken:
+      made = kSingleByteTokens[ch];
       break;
-    case Lead::Operator:
-      if (after == size || kOperatorContinuations[bytes[after]]) return scanToken(token);
+    case Lead::Operator: {
+      if (after == size) return scanToken(token);
+      const unsigned char second = bytes[after];
+      if (!kOperatorContinuations[second]) {
+        made = {kLoneOperators[ch], false};
+        break;
+      }
+      made = operatorPair(static_cast<unsigned char>(ch), second);
+      if (made.kind == TokenKind::Illegal) return scanToken(token);
+      ++after;
       break;
+    }
     case Lead::Digit:
       // A decimal integer: digits that start with one other than 0, or a
       // lone 0.
@@ -269,38 +338,38 @@ void Scanner::next(Token& token) {
         while (after < size && bytes::isDecimal(bytes[after])) ++after;
       }
       if (after == size || kDecimalContinuations[bytes[after]]) return scanToken(token);
+      made = {TokenKind::Int, true};
+      break;
+    case Lead::Quote:
+      // A string without escapes, on one line and in ASCII.
+      after = runs::bulkEnd<runs::Run::String>(bytes, after, size);
+      if (after == size || bytes[after] != '"') return scanToken(token);
+      ++after;
+      made = {TokenKind::String, true};
       break;
     case Lead::Other:
       return scanToken(token);
   }
   // The byte after the token becomes the current character, as advance()
   // would make it: here only when it is ASCII and not NUL.
-  if (after == size || static_cast<unsigned char>(bytes[after] - 1) >= 0x7F) {
-    return scanToken(token);
-  }
-  const std::string_view text(source_.data() + start, static_cast<std::size_t>(after - start));
-  TokenKind kind = kSingleByteTokens[ch].kind;
-  bool insert = kSingleByteTokens[ch].insertSemicolon;
-  if (lead == Lead::Letter) {
-    kind = keywordOrIdentifier(text);
-    insert = insertsSemicolonAfter(kind);
-  } else if (lead == Lead::Operator) {
-    kind = kLoneOperators[ch];
-  } else if (lead == Lead::Digit) {
-    kind = TokenKind::Int;
-    insert = true;
-  }
+  if (after == size) return scanToken(token);
+  const unsigned char following = bytes[after];
+  if (static_cast<unsigned char>(following - 1) >= 0x7F) return scanToken(token);
   offset_ = after;
-  ch_ = bytes[after];
+  ch_ = following;
   readOffset_ = after + 1;
-  insertSemicolon_ = insert;
-  token = {kind, start, text, 0};
+  insertSemicolon_ = made.insertSemicolon;
+  token = {made.kind, start,
+           std::string_view(reinterpret_cast<const char*>(bytes) + start,
+                            static_cast<std::size_t>(after - start)),
+           0};
 }
 
 void Scanner::scanToken(Token& token) {
   if (pendingSemicolon_ != source::kNoPosition) {
     token = {TokenKind::Semicolon, pendingSemicolon_, kNewline, 0};
     pendingSemicolon_ = source::kNoPosition;
+    inlineTokens_ = skipping_ == Skipping::Bulk;
     return;
   }
 
@@ -338,6 +407,7 @@ void Scanner::scanToken(Token& token) {
       insert = true;
       break;
     case Lead::Operator:
+    case Lead::Quote:
     case Lead::Other:
       if (ch == kEndOfFile) {
         if (insertSemicolon_) {

@@ -139,6 +139,9 @@ class Scanner {
   source::PositionTable& table_;
   ErrorList& errors_;
   Skipping skipping_;
+  // Whether next() may make the commonest tokens itself: in bulk mode and
+  // with no semicolon pending.
+  bool inlineTokens_;
 
   char32_t ch_ = ' ';    // the current character, or kEndOfFile
   Offset offset_ = 0;      // where ch_ starts

@@ -70,6 +70,7 @@ void Scanner::scanComment(Offset start, Token& token) {
     // The line ended inside this comment: its semicolon comes next, at the
     // comment's first line feed.
     pendingSemicolon_ = firstLineFeed;
+    inlineTokens_ = false;
     insertSemicolon_ = false;
   }
 }

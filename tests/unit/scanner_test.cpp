@@ -414,6 +414,13 @@ TEST(ScannerLineStartsTest, FinalLineFeedOpensNoLine) {
   EXPECT_EQ(scan.table.lineStarts(), (std::vector<Offset>{0}));
 }
 
+// The scanner reads a file that begins as UTF-16 no further than its first
+// character, so none of its lines begins.
+TEST(ScannerLineStartsTest, Utf16FileOpensNoLine) {
+  Scan scan("\xFF\xFEp\0\n\0a\0"s);
+  EXPECT_EQ(scan.table.lineStarts(), (std::vector<Offset>{0}));
+}
+
 // ---- robustness ----
 
 std::string sampleFile() {
