@@ -162,6 +162,48 @@ bool insertsSemicolonAfter(TokenKind kind) {
   }
 }
 
+// The token of next() for the leads other than letters and single bytes,
+// made from the same locals, inline: false hands it to the long way.
+[[gnu::always_inline]] inline bool makeRarerToken(Lead lead, char32_t ch,
+                                                  const unsigned char* bytes, Offset size,
+                                                  Offset& after, KnownToken& made) {
+  switch (lead) {
+    case Lead::Operator: {
+      if (after == size) return false;
+      const unsigned char second = bytes[after];
+      if (!kOperatorContinuations[second]) {
+        made = {kLoneOperators[ch], false};
+        return true;
+      }
+      made = operatorPair(static_cast<unsigned char>(ch), second);
+      if (made.kind == TokenKind::Illegal) return false;
+      ++after;
+      return true;
+    }
+    case Lead::Digit:
+      // A decimal integer: digits that start with one other than 0, or a
+      // lone 0.
+      if (ch != '0') {
+        while (after < size && bytes::isDecimal(bytes[after])) ++after;
+      }
+      if (after == size || kDecimalContinuations[bytes[after]]) return false;
+      made = {TokenKind::Int, true};
+      return true;
+    case Lead::Quote:
+      // A string without escapes, on one line and in ASCII.
+      after = runs::bulkEnd<runs::Run::String>(bytes, after, size);
+      if (after == size || bytes[after] != '"') return false;
+      ++after;
+      made = {TokenKind::String, true};
+      return true;
+    case Lead::Letter:
+    case Lead::SingleByteToken:
+    case Lead::Other:
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 Scanner::Scanner(std::string_view source, source::PositionTable& table, ErrorList& errors,
@@ -298,57 +340,28 @@ void Scanner::next(Token& token) {
   }
   if (ch >= 0x80) return scanToken(token);
   KnownToken made;
-  switch (kLeads[ch]) {
-    case Lead::Letter: {
-      // One load of sixteen bytes finds the end of most identifiers and
-      // holds the bytes that the keyword is compared with.
-      if (size - start < 16) return scanToken(token);
-      const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start));
-      const unsigned stops = runs::sse2::stops<runs::Run::IdentifierPart>(word);
-      if (stops == 0) {
-        after = runs::bulkEnd<runs::Run::IdentifierPart>(bytes, start + 16, size);
-        made = {TokenKind::Identifier, true};
-        break;
-      }
+  // The two commonest leads by branches of their own: a jump through a
+  // table of cases costs more instructions than the tests.
+  const Lead lead = kLeads[ch];
+  if (lead == Lead::Letter) {
+    // One load of sixteen bytes finds the end of most identifiers and holds
+    // the bytes that the keyword is compared with.
+    if (size - start < 16) return scanToken(token);
+    const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start));
+    const unsigned stops = runs::sse2::stops<runs::Run::IdentifierPart>(word);
+    if (stops == 0) {
+      after = runs::bulkEnd<runs::Run::IdentifierPart>(bytes, start + 16, size);
+      made = {TokenKind::Identifier, true};
+    } else {
       const auto length = static_cast<std::size_t>(std::countr_zero(stops));
       after = start + static_cast<Offset>(length);
-      made.kind = keywordOrIdentifier(word, source_.data() + start, length);
+      made.kind = keywordOrIdentifier(word, reinterpret_cast<const char*>(bytes) + start, length);
       made.insertSemicolon = insertsSemicolonAfter(made.kind);
-      break;
     }
-    case Lead::SingleByteToken:
-      made = kSingleByteTokens[ch];
-      break;
-    case Lead::Operator: {
-      if (after == size) return scanToken(token);
-      const unsigned char second = bytes[after];
-      if (!kOperatorContinuations[second]) {
-        made = {kLoneOperators[ch], false};
-        break;
-      }
-      made = operatorPair(static_cast<unsigned char>(ch), second);
-      if (made.kind == TokenKind::Illegal) return scanToken(token);
-      ++after;
-      break;
-    }
-    case Lead::Digit:
-      // A decimal integer: digits that start with one other than 0, or a
-      // lone 0.
-      if (ch != '0') {
-        while (after < size && bytes::isDecimal(bytes[after])) ++after;
-      }
-      if (after == size || kDecimalContinuations[bytes[after]]) return scanToken(token);
-      made = {TokenKind::Int, true};
-      break;
-    case Lead::Quote:
-      // A string without escapes, on one line and in ASCII.
-      after = runs::bulkEnd<runs::Run::String>(bytes, after, size);
-      if (after == size || bytes[after] != '"') return scanToken(token);
-      ++after;
-      made = {TokenKind::String, true};
-      break;
-    case Lead::Other:
-      return scanToken(token);
+  } else if (lead == Lead::SingleByteToken) {
+    made = kSingleByteTokens[ch];
+  } else if (!makeRarerToken(lead, ch, bytes, size, after, made)) {
+    return scanToken(token);
   }
   // The byte after the token becomes the current character, as advance()
   // would make it: here only when it is ASCII and not NUL.
