@@ -24,11 +24,14 @@ void Scanner::scanComment(Offset start, Token& token) {
   // Those that start a line, which a line feed at the end of the file does
   // not. A line comment holds none.
   std::int64_t lineFeeds = 0;
+  // Only a comment that holds one needs its carriage returns counted out.
+  bool carriageReturn = false;
   advance();
   Offset applyAt;
   if (!block) {
     // The line feed is not part of the comment.
     while (ch_ != '\n' && ch_ != kEndOfFile) {
+      carriageReturn |= ch_ == '\r';
       advance();
       skipRun<runs::Run::LineComment>();
     }
@@ -39,6 +42,7 @@ void Scanner::scanComment(Offset start, Token& token) {
       skipRun<runs::Run::BlockComment>();
       char32_t ch = ch_;
       if (ch == kEndOfFile) break;
+      carriageReturn |= ch == '\r';
       if (ch == '\n') {
         if (firstLineFeed == source::kNoPosition) firstLineFeed = offset_;
         if (readOffset_ < size_) ++lineFeeds;
@@ -64,8 +68,8 @@ void Scanner::scanComment(Offset start, Token& token) {
     readDirective(text, start, applyAt);
   }
 
-  token = {TokenKind::Comment, start, text,
-           start + static_cast<Offset>(strippedCommentLength(text))};
+  const std::size_t strippedLength = carriageReturn ? strippedCommentLength(text) : text.size();
+  token = {TokenKind::Comment, start, text, start + static_cast<Offset>(strippedLength)};
   if (insertSemicolon_ && firstLineFeed != source::kNoPosition) {
     // The line ended inside this comment: its semicolon comes next, at the
     // comment's first line feed.

@@ -28,8 +28,8 @@ enum class Run : std::uint8_t {
   IdentifierPart,  // ASCII letters, digits and '_'
   Blank,           // space, tab, carriage return
   WhiteSpace,      // the same and line feed
-  LineComment,     // all other ASCII
-  BlockComment,    // but '*'
+  LineComment,     // all other ASCII but '\r'
+  BlockComment,    // but '\r' and '*'
   String,          // but '"' and '\\'
   RawString,       // but '`'
 };
@@ -96,6 +96,9 @@ unsigned stops(__m128i v) {
     // and what the kind stops at besides.
     __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
                                 _mm_cmpeq_epi8(v, splat('\n')));
+    if constexpr (run == Run::LineComment || run == Run::BlockComment) {
+      stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, splat('\r')));
+    }
     if constexpr (run == Run::BlockComment) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, splat('*')));
     if constexpr (run == Run::String) {
       stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, splat('"')),
