@@ -234,8 +234,9 @@ bool Scanner::beginsAsUtf16() const {
 // file here, and no work per line feed as it scans, records the lines.
 void Scanner::recordLineStarts() {
   if (beginsAsUtf16()) return;
+  source::PositionTable& table = table_;
   runs::forEachLineFeed(skipping_, bytes_, size_,
-                        [this](Offset start) { table_.addLineStart(start); });
+                        [&table](Offset start) { table.addLineStart(start); });
 }
 
 void Scanner::decodeSpecial(unsigned char byte) {
