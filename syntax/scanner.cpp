@@ -314,11 +314,10 @@ void Scanner::illegalCharacter(Offset start, char32_t ch) {
 // ASCII identifier or keyword, a token of one byte (the line feed that ends
 // a statement among them), an operator of one or two bytes, a decimal
 // integer and a string without escapes, each followed by a byte that needs
-// no decoding. Its only call hands every
-// other case to scanToken, and nothing is stored until the token is known
-// to be one of these, so scanToken starts from the state that next() found.
-// Skipping::Plain makes every token the long way, which tests compare
-// against this one.
+// no decoding. Its only call hands every other case to scanToken, and
+// nothing is stored until the token is known to be one of these, so
+// scanToken starts from the state that next() found. Skipping::Plain makes
+// every token the long way, which tests compare against this one.
 void Scanner::next(Token& token) {
   if (!inlineTokens_) return scanToken(token);
   const unsigned char* bytes = bytes_;
