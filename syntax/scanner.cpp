@@ -1,6 +1,9 @@
 #include "syntax/scanner.h"
 
+#include <emmintrin.h>
+
 #include <array>
+#include <bit>
 #include <string>
 #include <string_view>
 
@@ -16,16 +19,18 @@ constexpr std::string_view kNewline = "\n";
 constexpr char32_t kLeftDoubleQuotation = 0x201C;
 constexpr char32_t kRightDoubleQuotation = 0x201D;
 
-// A token of one byte that no byte after it can extend, and whether a line
-// feed after it ends the statement; Illegal for every other byte. These
-// tokens need neither the switch of scanOperator nor a look at the next byte.
-struct SingleByteToken {
+// A token's kind, and whether a line feed after it ends the statement.
+struct KnownToken {
   TokenKind kind = TokenKind::Illegal;
   bool insertSemicolon = false;
 };
 
-constexpr std::array<SingleByteToken, 0x80> makeSingleByteTokens() {
-  std::array<SingleByteToken, 0x80> tokens{};
+// A token of one byte that no byte after it can extend; Illegal for every
+// other byte. These tokens need neither the switch of scanOperator nor a
+// look at the next byte. A line feed is white space unless it ends a
+// statement: only then is it read as a token, the semicolon.
+constexpr std::array<KnownToken, 0x80> makeSingleByteTokens() {
+  std::array<KnownToken, 0x80> tokens{};
   tokens['('] = {TokenKind::LeftParen, false};
   tokens[')'] = {TokenKind::RightParen, true};
   tokens['['] = {TokenKind::LeftBracket, false};
@@ -35,10 +40,11 @@ constexpr std::array<SingleByteToken, 0x80> makeSingleByteTokens() {
   tokens[','] = {TokenKind::Comma, false};
   tokens[';'] = {TokenKind::Semicolon, false};
   tokens['~'] = {TokenKind::Tilde, false};
+  tokens['\n'] = {TokenKind::Semicolon, false};
   return tokens;
 }
 
-constexpr std::array<SingleByteToken, 0x80> kSingleByteTokens = makeSingleByteTokens();
+constexpr std::array<KnownToken, 0x80> kSingleByteTokens = makeSingleByteTokens();
 
 // The token that an operator's first byte makes on its own, when the byte
 // after it cannot continue it; Illegal for the other bytes. '/' is among
@@ -65,6 +71,47 @@ constexpr std::array<TokenKind, 0x80> makeLoneOperators() {
 
 constexpr std::array<TokenKind, 0x80> kLoneOperators = makeLoneOperators();
 
+// The operators of two bytes that no byte after them can extend, by their
+// first byte: those that end in '=', and those of a doubled byte.
+constexpr std::array<KnownToken, 0x80> makeOperatorsWithEquals() {
+  std::array<KnownToken, 0x80> tokens{};
+  tokens[':'] = {TokenKind::Define, false};
+  tokens['+'] = {TokenKind::AddAssign, false};
+  tokens['-'] = {TokenKind::SubAssign, false};
+  tokens['*'] = {TokenKind::MulAssign, false};
+  tokens['/'] = {TokenKind::QuoAssign, false};
+  tokens['%'] = {TokenKind::RemAssign, false};
+  tokens['^'] = {TokenKind::XorAssign, false};
+  tokens['='] = {TokenKind::Equal, false};
+  tokens['!'] = {TokenKind::NotEqual, false};
+  tokens['<'] = {TokenKind::LessEqual, false};
+  tokens['>'] = {TokenKind::GreaterEqual, false};
+  tokens['&'] = {TokenKind::AndAssign, false};
+  tokens['|'] = {TokenKind::OrAssign, false};
+  return tokens;
+}
+
+constexpr std::array<KnownToken, 0x80> makeDoubledOperators() {
+  std::array<KnownToken, 0x80> tokens{};
+  tokens['+'] = {TokenKind::Inc, true};
+  tokens['-'] = {TokenKind::Dec, true};
+  tokens['&'] = {TokenKind::LogicalAnd, false};
+  tokens['|'] = {TokenKind::LogicalOr, false};
+  return tokens;
+}
+
+constexpr std::array<KnownToken, 0x80> kOperatorsWithEquals = makeOperatorsWithEquals();
+constexpr std::array<KnownToken, 0x80> kDoubledOperators = makeDoubledOperators();
+
+// The operator of two bytes that `first` and `second` make, when no byte
+// after them can extend it; Illegal otherwise.
+KnownToken operatorPair(unsigned char first, unsigned char second) {
+  if (second == '=') return kOperatorsWithEquals[first];
+  if (second == first) return kDoubledOperators[first];
+  if (first == '<' && second == '-') return {TokenKind::Arrow, false};
+  return {};
+}
+
 // A table of the bytes in `continuing`, and of every byte of 0x80 and
 // above, so that one lookup also says whether a byte needs decoding.
 constexpr std::array<bool, 0x100> makeContinuations(std::string_view continuing) {
@@ -86,7 +133,7 @@ constexpr std::array<bool, 0x100> kDecimalContinuations = makeContinuations(
     "._0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
 // How the first byte of a token sorts it, for the bytes below 0x80.
-enum class Lead : std::uint8_t { Other, Letter, Digit, SingleByteToken, Operator };
+enum class Lead : std::uint8_t { Other, Letter, Digit, SingleByteToken, Operator, Quote };
 
 constexpr std::array<Lead, 0x80> makeLeads() {
   std::array<Lead, 0x80> leads{};
@@ -96,6 +143,7 @@ constexpr std::array<Lead, 0x80> makeLeads() {
     if (kSingleByteTokens[b].kind != TokenKind::Illegal) leads[b] = Lead::SingleByteToken;
     if (kLoneOperators[b] != TokenKind::Illegal) leads[b] = Lead::Operator;
   }
+  leads['"'] = Lead::Quote;
   return leads;
 }
 
@@ -114,6 +162,48 @@ bool insertsSemicolonAfter(TokenKind kind) {
   }
 }
 
+// The token of next() for the leads other than letters and single bytes,
+// made from the same locals, inline: false hands it to the long way.
+[[gnu::always_inline]] inline bool makeRarerToken(Lead lead, char32_t ch,
+                                                  const unsigned char* bytes, Offset size,
+                                                  Offset& after, KnownToken& made) {
+  switch (lead) {
+    case Lead::Operator: {
+      if (after == size) return false;
+      const unsigned char second = bytes[after];
+      if (!kOperatorContinuations[second]) {
+        made = {kLoneOperators[ch], false};
+        return true;
+      }
+      made = operatorPair(static_cast<unsigned char>(ch), second);
+      if (made.kind == TokenKind::Illegal) return false;
+      ++after;
+      return true;
+    }
+    case Lead::Digit:
+      // A decimal integer: digits that start with one other than 0, or a
+      // lone 0.
+      if (ch != '0') {
+        while (after < size && bytes::isDecimal(bytes[after])) ++after;
+      }
+      if (after == size || kDecimalContinuations[bytes[after]]) return false;
+      made = {TokenKind::Int, true};
+      return true;
+    case Lead::Quote:
+      // A string without escapes, on one line and in ASCII.
+      after = runs::bulkEnd<runs::Run::String>(bytes, after, size);
+      if (after == size || bytes[after] != '"') return false;
+      ++after;
+      made = {TokenKind::String, true};
+      return true;
+    case Lead::Letter:
+    case Lead::SingleByteToken:
+    case Lead::Other:
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 Scanner::Scanner(std::string_view source, source::PositionTable& table, ErrorList& errors,
@@ -123,11 +213,30 @@ Scanner::Scanner(std::string_view source, source::PositionTable& table, ErrorLis
       size_(static_cast<Offset>(source.size())),
       table_(table),
       errors_(errors),
-      skipping_(skipping) {
+      skipping_(skipping),
+      inlineTokens_(skipping == Skipping::Bulk) {
+  recordLineStarts();
   advance();
   // A byte order mark is allowed as the very first character only; it is
   // no token, but its bytes still count as columns.
   if (ch_ == kByteOrderMark) advance();
+}
+
+// A file that begins with a UTF-16 byte order mark is read no further than
+// its first character (see decodeSpecial).
+bool Scanner::beginsAsUtf16() const {
+  return size_ >= 2 && ((bytes_[0] == 0xFF && bytes_[1] == 0xFE) ||
+                        (bytes_[0] == 0xFE && bytes_[1] == 0xFF));
+}
+
+// Every line feed starts a line, except in a file that is read no further.
+// The scanner passes line feeds as white space, so that one pass over the
+// file here, and no work per line feed as it scans, records the lines.
+void Scanner::recordLineStarts() {
+  if (beginsAsUtf16()) return;
+  source::PositionTable& table = table_;
+  runs::forEachLineFeed(skipping_, bytes_, size_,
+                        [&table](Offset start) { table.addLineStart(start); });
 }
 
 void Scanner::decodeSpecial(unsigned char byte) {
@@ -139,10 +248,7 @@ void Scanner::decodeSpecial(unsigned char byte) {
   }
   Decoded decoded = decodeUtf8(bytes_ + readOffset_, static_cast<std::size_t>(size_ - readOffset_));
   if (!decoded.valid) {
-    bool utf16 = offset_ == 0 && size_ >= 2 &&
-                 ((bytes_[0] == 0xFF && bytes_[1] == 0xFE) ||
-                  (bytes_[0] == 0xFE && bytes_[1] == 0xFF));
-    if (utf16) {
+    if (offset_ == 0 && beginsAsUtf16()) {
       // Every other byte of UTF-16 text would be an error of its own; one
       // message says it all, and the rest of the file is skipped.
       error(offset_, "illegal UTF-8 encoding (got UTF-16)");
@@ -158,26 +264,15 @@ void Scanner::decodeSpecial(unsigned char byte) {
   readOffset_ += decoded.width;
 }
 
-// White space is ASCII: it is passed in runs of blanks, without the checks
-// and decoding of advance(), and only the first byte after it is read as a
-// character. A line feed that does not end a statement joins two runs. The
-// loop keeps the bytes in locals: recording a line start stores to memory,
-// which would make the compiler reload its members.
+// White space is ASCII: it is passed in one run, without the checks and
+// decoding of advance(), and only the first byte after it is read as a
+// character. The run stops at a line feed that ends a statement.
 void Scanner::skipWhitespace() {
-  const bool lineFeeds = !insertSemicolon_;
-  std::uint16_t skipped = lineFeeds ? bytes::kBlank | bytes::kLineFeed : bytes::kBlank;
-  if (ch_ >= 0x80 || !bytes::has(static_cast<unsigned char>(ch_), skipped)) return;
-  const unsigned char* bytes = bytes_;
-  const Offset size = size_;
-  const Skipping skipping = skipping_;
-  Offset end = offset_;
-  for (;;) {
-    end = runs::runEnd<runs::Run::Blank>(skipping, bytes, end, size);
-    if (!lineFeeds || end == size || bytes[end] != '\n') break;
-    startLineAt(++end);
+  if (insertSemicolon_) {
+    skipRun<runs::Run::Blank>();
+  } else {
+    skipRun<runs::Run::WhiteSpace>();
   }
-  readOffset_ = end;
-  read();
 }
 
 // The first letter has been read. Most identifiers are ASCII to their end:
@@ -185,7 +280,7 @@ void Scanner::skipWhitespace() {
 // next(); a letter or digit beyond ASCII continues the identifier out of line.
 inline void Scanner::scanIdentifier() {
   readOffset_ = runs::runEnd<runs::Run::IdentifierPart>(skipping_, bytes_, readOffset_, size_);
-  read();
+  advance();
   if (ch_ >= 0x80) [[unlikely]] scanUnicodeIdentifierTail();
 }
 
@@ -215,18 +310,16 @@ void Scanner::illegalCharacter(Offset start, char32_t ch) {
   error(start, "illegal character " + describeCodePoint(ch));
 }
 
-// The commonest tokens, made here from locals after any blanks: an ASCII
-// identifier or keyword, a token of one byte, an operator of one byte, a
-// decimal integer and the line feed that ends a statement, the first four
-// followed by a byte that needs no decoding. Its only calls hand the line
-// feed to lineFeedSemicolon and every other case to scanToken, and nothing
-// is stored until the token is known to be one of these, so scanToken
-// starts from the state that next() found. Skipping::Plain makes every token the long way, which tests
-// compare against this one.
+// The commonest tokens, made here from locals after any white space: an
+// ASCII identifier or keyword, a token of one byte (the line feed that ends
+// a statement among them), an operator of one or two bytes, a decimal
+// integer and a string without escapes, each followed by a byte that needs
+// no decoding. Its only call hands every other case to scanToken, and
+// nothing is stored until the token is known to be one of these, so
+// scanToken starts from the state that next() found. Skipping::Plain makes
+// every token the long way, which tests compare against this one.
 void Scanner::next(Token& token) {
-  if (pendingSemicolon_ != source::kNoPosition || skipping_ != Skipping::Bulk) {
-    return scanToken(token);
-  }
+  if (!inlineTokens_) return scanToken(token);
   const unsigned char* bytes = bytes_;
   const Offset size = size_;
   Offset start = offset_;
@@ -236,73 +329,60 @@ void Scanner::next(Token& token) {
     // A single space, the most common white space, without the loop.
     start = after++;
     ch = bytes[start];
-  } else if (ch < 0x80 && bytes::has(static_cast<unsigned char>(ch), bytes::kBlank)) {
-    start = runs::bulkEnd<runs::Run::Blank>(bytes, start, size);
+  } else if (ch < 0x80 && bytes::has(static_cast<unsigned char>(ch),
+                                     insertSemicolon_ ? bytes::kBlank
+                                                      : bytes::kBlank | bytes::kLineFeed)) {
+    start = insertSemicolon_ ? runs::bulkEnd<runs::Run::Blank>(bytes, start, size)
+                             : runs::bulkEnd<runs::Run::WhiteSpace>(bytes, start, size);
     if (start == size) return scanToken(token);
     after = start + 1;
     ch = bytes[start];
   }
-  // The line's last token asks for a semicolon: the line feed is one.
-  if (ch == '\n' && insertSemicolon_) return lineFeedSemicolon(token, start);
   if (ch >= 0x80) return scanToken(token);
+  KnownToken made;
+  // The two commonest leads by branches of their own: a jump through a
+  // table of cases costs more instructions than the tests.
   const Lead lead = kLeads[ch];
-  switch (lead) {
-    case Lead::Letter:
-      after = runs::bulkEnd<runs::Run::IdentifierPart>(bytes, after, size);
-      break;
-    case Lead::SingleByteToken:
-      break;
-    case Lead::Operator:
-      if (after == size || kOperatorContinuations[bytes[after]]) return scanToken(token);
-      break;
-    case Lead::Digit:
-      // A decimal integer: digits that start with one other than 0, or a
-      // lone 0.
-      if (ch != '0') {
-        while (after < size && bytes::isDecimal(bytes[after])) ++after;
-      }
-      if (after == size || kDecimalContinuations[bytes[after]]) return scanToken(token);
-      break;
-    case Lead::Other:
-      return scanToken(token);
-  }
-  // The byte after the token becomes the current character, as read()
-  // would make it: here only when it is ASCII and not NUL.
-  if (after == size || static_cast<unsigned char>(bytes[after] - 1) >= 0x7F) {
+  if (lead == Lead::Letter) {
+    // One load of sixteen bytes finds the end of most identifiers and holds
+    // the bytes that the keyword is compared with.
+    if (size - start < 16) return scanToken(token);
+    const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start));
+    const unsigned stops = runs::sse2::stops<runs::Run::IdentifierPart>(word);
+    if (stops == 0) {
+      after = runs::bulkEnd<runs::Run::IdentifierPart>(bytes, start + 16, size);
+      made = {TokenKind::Identifier, true};
+    } else {
+      const auto length = static_cast<std::size_t>(std::countr_zero(stops));
+      after = start + static_cast<Offset>(length);
+      made.kind = keywordOrIdentifier(word, reinterpret_cast<const char*>(bytes) + start, length);
+      made.insertSemicolon = insertsSemicolonAfter(made.kind);
+    }
+  } else if (lead == Lead::SingleByteToken) {
+    made = kSingleByteTokens[ch];
+  } else if (!makeRarerToken(lead, ch, bytes, size, after, made)) {
     return scanToken(token);
   }
-  const std::string_view text(source_.data() + start, static_cast<std::size_t>(after - start));
-  TokenKind kind = kSingleByteTokens[ch].kind;
-  bool insert = kSingleByteTokens[ch].insertSemicolon;
-  if (lead == Lead::Letter) {
-    kind = keywordOrIdentifier(text);
-    insert = insertsSemicolonAfter(kind);
-  } else if (lead == Lead::Operator) {
-    kind = kLoneOperators[ch];
-  } else if (lead == Lead::Digit) {
-    kind = TokenKind::Int;
-    insert = true;
-  }
+  // The byte after the token becomes the current character, as advance()
+  // would make it: here only when it is ASCII and not NUL.
+  if (after == size) return scanToken(token);
+  const unsigned char following = bytes[after];
+  if (static_cast<unsigned char>(following - 1) >= 0x7F) return scanToken(token);
   offset_ = after;
-  ch_ = bytes[after];
+  ch_ = following;
   readOffset_ = after + 1;
-  insertSemicolon_ = insert;
-  token = {kind, start, text, 0};
-}
-
-void Scanner::lineFeedSemicolon(Token& token, Offset at) {
-  token = {TokenKind::Semicolon, at, source_.substr(static_cast<std::size_t>(at), 1), 0};
-  offset_ = at;
-  ch_ = '\n';
-  readOffset_ = at + 1;
-  insertSemicolon_ = false;
-  advance();
+  insertSemicolon_ = made.insertSemicolon;
+  token = {made.kind, start,
+           std::string_view(reinterpret_cast<const char*>(bytes) + start,
+                            static_cast<std::size_t>(after - start)),
+           0};
 }
 
 void Scanner::scanToken(Token& token) {
   if (pendingSemicolon_ != source::kNoPosition) {
     token = {TokenKind::Semicolon, pendingSemicolon_, kNewline, 0};
     pendingSemicolon_ = source::kNoPosition;
+    inlineTokens_ = skipping_ == Skipping::Bulk;
     return;
   }
 
@@ -331,8 +411,7 @@ void Scanner::scanToken(Token& token) {
       insert = insertsSemicolonAfter(kind);
       break;
     case Lead::SingleByteToken:
-      // The byte is no line feed, so there is no line start to record.
-      read();
+      advance();
       kind = kSingleByteTokens[ch].kind;
       insert = kSingleByteTokens[ch].insertSemicolon;
       break;
@@ -341,6 +420,7 @@ void Scanner::scanToken(Token& token) {
       insert = true;
       break;
     case Lead::Operator:
+    case Lead::Quote:
     case Lead::Other:
       if (ch == kEndOfFile) {
         if (insertSemicolon_) {
@@ -378,9 +458,6 @@ TokenKind Scanner::scanOperator(Offset start, char32_t ch, bool& insert) {
   // `ch` has been passed; ch_ is the character after it. The tokens of
   // kSingleByteTokens never come here.
   switch (ch) {
-    case '\n':
-      // Only reached when the line's last token asks for a semicolon.
-      return TokenKind::Semicolon;
     case '"':
       insert = true;
       scanString(start);

@@ -31,8 +31,9 @@ struct CommentLines {
 };
 
 // Splits Go source into tokens, inserting semicolons as Go does, and reports
-// every lexical error to the error list. As it goes it records line starts
-// and line directives in the position table. Comments are returned as
+// every lexical error to the error list. It records every line start in
+// the position table before the first token, in one pass over the file, and
+// line directives as it reads them. Comments are returned as
 // tokens; an automatic semicolon after a line's last token comes after
 // every comment that starts later on that line.
 //
@@ -71,14 +72,9 @@ class Scanner {
  private:
   static constexpr char32_t kEndOfFile = 0xFFFFFFFF;
 
-  // Moves to the next character, recording a line start after a line feed
-  // and reporting NUL, invalid UTF-8 and a misplaced byte order mark.
+  // Moves to the next character, the one at readOffset_, reporting NUL,
+  // invalid UTF-8 and a misplaced byte order mark.
   void advance() {
-    if (ch_ == '\n') startLine();
-    read();
-  }
-  // Makes the character at readOffset_ the current one.
-  void read() {
     if (readOffset_ >= size_) {
       offset_ = size_;
       ch_ = kEndOfFile;
@@ -93,21 +89,18 @@ class Scanner {
     }
     decodeSpecial(byte);
   }
-  void startLine() { startLineAt(readOffset_); }
-  void startLineAt(Offset start) {
-    lineOffset_ = start;
-    table_.addLineStart(start);
-  }
   void decodeSpecial(unsigned char byte);
+  bool beginsAsUtf16() const;
+  void recordLineStarts();
 
   // Moves over the run of bytes of kind `run` that starts at the current
-  // character. Runs hold only ASCII bytes other than NUL and line feed,
-  // which need neither decoding, nor checks, nor line starts.
+  // character. Runs hold only ASCII bytes other than NUL, which need
+  // neither decoding nor checks.
   template <runs::Run run>
   void skipRun() {
     if (ch_ >= 0x80 || !bytes::has(static_cast<unsigned char>(ch_), runs::byteClasses(run))) return;
     readOffset_ = runs::runEnd<run>(skipping_, bytes_, readOffset_, size_);
-    read();
+    advance();
   }
 
   // The byte after the current character, or 0 at the end.
@@ -119,10 +112,6 @@ class Scanner {
 
   // The whole of next(), for every token that its inline cases leave.
   void scanToken(Token& token);
-  // The line feed at `at` as the semicolon that ends its line's statement.
-  // Out of next(), which would otherwise save registers for the line
-  // table's growth on every token.
-  [[gnu::noinline]] void lineFeedSemicolon(Token& token, Offset at);
   void skipWhitespace();
   // `ch`, the token's first character, has been passed.
   TokenKind scanOperator(Offset start, char32_t ch, bool& insertSemicolon);
@@ -150,11 +139,16 @@ class Scanner {
   source::PositionTable& table_;
   ErrorList& errors_;
   Skipping skipping_;
+  // Whether next() may make the commonest tokens itself: in bulk mode and
+  // with no semicolon pending.
+  bool inlineTokens_;
 
   char32_t ch_ = ' ';    // the current character, or kEndOfFile
   Offset offset_ = 0;      // where ch_ starts
   Offset readOffset_ = 0;  // where the character after ch_ starts
-  Offset lineOffset_ = 0;  // where the line holding ch_ starts
+  // The line index of the last comment's start, where the next comment's
+  // line lookup starts.
+  std::size_t lineHint_ = 0;
   bool insertSemicolon_ = false;
   // The first line feed of a block comment that ended a line whose last
   // token asks for a semicolon: the semicolon is returned there next.

@@ -13,11 +13,12 @@ enum Class : std::uint16_t {
   kHex = 1 << 3,
   // Bytes that a loop may pass without a look at them: ASCII other than NUL
   // and line feed, less what the loop stops at.
-  kPlainInLineComment = 1 << 4,   // all of them
-  kPlainInBlockComment = 1 << 5,  // but '*'
+  // Comments stop at a carriage return, which their text drops.
+  kPlainInLineComment = 1 << 4,   // but '\r'
+  kPlainInBlockComment = 1 << 5,  // but '\r' and '*'
   kPlainInString = 1 << 6,        // but '"' and '\\'
   kPlainInRawString = 1 << 7,     // but '`'
-  // For loops that record line starts themselves.
+  // White space, unless it ends a statement.
   kLineFeed = 1 << 8,
 };
 
@@ -29,6 +30,7 @@ constexpr std::array<std::uint16_t, 256> makeClasses() {
     std::uint16_t c = kPlainInLineComment | kPlainInBlockComment | kPlainInString |
                      kPlainInRawString;
     if (b == '*') c &= ~kPlainInBlockComment;
+    if (b == '\r') c &= ~(kPlainInLineComment | kPlainInBlockComment);
     if (b == '"' || b == '\\') c &= ~kPlainInString;
     if (b == '`') c &= ~kPlainInRawString;
     if (b == ' ' || b == '\t' || b == '\r') c |= kBlank;

@@ -9,25 +9,27 @@
 #include "syntax/scanner_bytes.h"
 
 // The runs of bytes that the scanner passes without a look at each one:
-// identifier bodies, blanks, and the bodies of comments and strings. Each
-// has a plain form, a loop over the byte table, and a bulk form that tests
-// sixteen bytes at a time with SSE2, which every x86-64 processor has. The
-// two must agree on every input; the scanner can be asked for either, so
-// that tests compare them.
+// identifier bodies, white space, and the bodies of comments and strings;
+// and the line feeds of a whole file. Each has a plain form, a loop over the
+// bytes, and a bulk form that tests sixteen bytes at a time with SSE2,
+// which every x86-64 processor has. The two must agree on every input; the
+// scanner can be asked for either, so that tests compare them.
 namespace declsift::syntax::runs {
 
 using source::Offset;
 
 enum class Skipping : std::uint8_t { Plain, Bulk };
 
-// What a run may hold. Every kind but the identifier body stops at NUL, at
-// a line feed and at any byte of 0x80 or above, which need decoding,
-// checks or a line start; the blank kinds hold nothing else anyway.
+// What a run may hold. Every kind but the identifier body stops at NUL and
+// at any byte of 0x80 or above, which need decoding or checks, and all but
+// white space at a line feed, which may end a statement, a string or a
+// comment's first line; the white space kinds hold nothing else anyway.
 enum class Run : std::uint8_t {
   IdentifierPart,  // ASCII letters, digits and '_'
   Blank,           // space, tab, carriage return
-  LineComment,     // all other ASCII
-  BlockComment,    // but '*'
+  WhiteSpace,      // the same and line feed
+  LineComment,     // all other ASCII but '\r'
+  BlockComment,    // but '\r' and '*'
   String,          // but '"' and '\\'
   RawString,       // but '`'
 };
@@ -38,6 +40,8 @@ constexpr std::uint16_t byteClasses(Run run) {
       return bytes::kIdentifierStart | bytes::kDecimal;
     case Run::Blank:
       return bytes::kBlank;
+    case Run::WhiteSpace:
+      return bytes::kBlank | bytes::kLineFeed;
     case Run::LineComment:
       return bytes::kPlainInLineComment;
     case Run::BlockComment:
@@ -81,16 +85,20 @@ unsigned stops(__m128i v) {
     __m128i underscore = _mm_cmpeq_epi8(v, splat('_'));
     __m128i part = _mm_or_si128(_mm_or_si128(letter, digit), underscore);
     return ~static_cast<unsigned>(_mm_movemask_epi8(part)) & 0xFFFF;
-  } else if constexpr (run == Run::Blank) {
+  } else if constexpr (run == Run::Blank || run == Run::WhiteSpace) {
     __m128i blank = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(v, splat(' ')), _mm_cmpeq_epi8(v, splat('\t'))),
         _mm_cmpeq_epi8(v, splat('\r')));
+    if constexpr (run == Run::WhiteSpace) blank = _mm_or_si128(blank, _mm_cmpeq_epi8(v, splat('\n')));
     return ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFF;
   } else {
     // The sign bit marks bytes of 0x80 and above; then NUL, the line feed
     // and what the kind stops at besides.
     __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
                                 _mm_cmpeq_epi8(v, splat('\n')));
+    if constexpr (run == Run::LineComment || run == Run::BlockComment) {
+      stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, splat('\r')));
+    }
     if constexpr (run == Run::BlockComment) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, splat('*')));
     if constexpr (run == Run::String) {
       stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, splat('"')),
@@ -120,6 +128,23 @@ template <Run run>
 Offset runEnd(Skipping skipping, const unsigned char* bytes, Offset from, Offset size) {
   return skipping == Skipping::Bulk ? bulkEnd<run>(bytes, from, size)
                                     : plainEnd<run>(bytes, from, size);
+}
+
+// Calls `found` with the offset just after each line feed of the `size`
+// bytes, in order.
+template <typename Found>
+void forEachLineFeed(Skipping skipping, const unsigned char* bytes, Offset size, Found found) {
+  Offset from = 0;
+  if (skipping == Skipping::Bulk) {
+    for (; size - from >= 16; from += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+      auto lineFeeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, sse2::splat('\n'))));
+      for (; lineFeeds != 0; lineFeeds &= lineFeeds - 1) found(from + std::countr_zero(lineFeeds) + 1);
+    }
+  }
+  for (; from < size; ++from) {
+    if (bytes[from] == '\n') found(from + 1);
+  }
 }
 
 }  // namespace declsift::syntax::runs

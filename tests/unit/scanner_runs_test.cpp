@@ -12,6 +12,7 @@
 
 #include "source/position_table.h"
 #include "syntax/error_list.h"
+#include "syntax/keywords.h"
 #include "syntax/scanner.h"
 #include "syntax/scanner_runs.h"
 
@@ -46,10 +47,31 @@ void expectSameEnds() {
 TEST(ScannerRunsTest, BulkEndsMatchPlainEndsForEveryByteAtEveryLane) {
   expectSameEnds<Run::IdentifierPart>();
   expectSameEnds<Run::Blank>();
+  expectSameEnds<Run::WhiteSpace>();
   expectSameEnds<Run::LineComment>();
   expectSameEnds<Run::BlockComment>();
   expectSameEnds<Run::String>();
   expectSameEnds<Run::RawString>();
+}
+
+// The line feeds of every byte value at every lane, one or two of them in
+// a block, and in the plain tail.
+TEST(ScannerRunsTest, BulkLineFeedsMatchPlainLineFeeds) {
+  constexpr int kLength = 37;
+  for (int value = 0; value < 256; ++value) {
+    for (int at = 0; at < kLength; ++at) {
+      std::vector<unsigned char> bytes(kLength, kInEveryRun);
+      bytes[static_cast<std::size_t>(at)] = static_cast<unsigned char>(value);
+      bytes[static_cast<std::size_t>((at * 7) % kLength)] = '\n';
+      std::vector<Offset> plain;
+      std::vector<Offset> bulk;
+      runs::forEachLineFeed(Scanner::Skipping::Plain, bytes.data(), kLength,
+                            [&](Offset start) { plain.push_back(start); });
+      runs::forEachLineFeed(Scanner::Skipping::Bulk, bytes.data(), kLength,
+                            [&](Offset start) { bulk.push_back(start); });
+      ASSERT_EQ(bulk, plain) << "byte " << value << " at " << at;
+    }
+  }
 }
 
 // Everything a scan leaves behind: the tokens, the line starts and the
@@ -131,26 +153,45 @@ void expectSameScan(const std::string& input) {
   ASSERT_EQ(bulk.tokens, plain.tokens) << testing::PrintToString(input);
   ASSERT_EQ(bulk.lineStarts, plain.lineStarts) << testing::PrintToString(input);
   ASSERT_EQ(bulk.errors, plain.errors) << testing::PrintToString(input);
+  ASSERT_EQ(bulk.commentLines, bulk.commentLinesLookedUp) << testing::PrintToString(input);
 }
 
 // The tokens that the bulk mode makes inline, and those it hands on, after
-// every kind of white space, each followed by every byte value and by the
-// end of the file: the inline cases must stop exactly where the long way
-// takes over.
+// every kind of white space, each followed by every byte value and then by
+// the end of the file, soon or only after sixteen bytes more (identifiers
+// are made inline only where sixteen bytes can be read): the inline cases
+// must stop exactly where the long way takes over.
 TEST(ScannerRunsTest, InlineTokensMatchTheLongWayBeforeEveryByte) {
   const std::vector<std::string> leads = {"", " ", "  ", "\t\t", " \r", "x\n", "x \n", "x\n\t"};
-  const std::vector<std::string> tokens = {
-      "x", "_9", "go", "return", "Ab", "(", ")", "]", "}", ",", ";", "~", ".",
-      ":", "+", "-", "*", "/", "%", "^", "=", "!", "<", ">", "&", "|", "..",
-      "x\n", "0", "7", "10", "09", "1_0", "0x1", "1.5", ""};
+  std::vector<std::string> tokens = {
+      "x", "_9", "Ab", "fo", "fort", "Func", "gox", "interfaces", "fallthrougi",
+      "identifierOf15b", "identifierOf16by", "identifierOf17byt", "(", ")", "]", "}",
+      ",", ";", "~", ".", ":", "+", "-", "*", "/", "%", "^", "=", "!", "<", ">", "&",
+      "|", "..", ":=", "==", "!=", "<=", ">=", "+=", "-=", "*=", "/=", "%=", "^=",
+      "&=", "|=", "&&", "||", "++", "--", "<-", "<<", ">>", "&^", ".=", "x\n", "0",
+      "7", "10", "09", "1_0", "0x1", "1.5", "\"\"", "\"ab\"", "\"a\\n\"", "\"a",
+      "\"identifier of 16\"", ""};
+  for (const keywords::Keyword& keyword : keywords::kKeywords) tokens.emplace_back(keyword.word);
+  const std::string farEnd(16, ' ');
   for (const std::string& lead : leads) {
     for (const std::string& token : tokens) {
       const std::string prefix = "a" + lead + token;
       expectSameScan(prefix);
       for (int value = 0; value < 256; ++value) {
         expectSameScan(prefix + static_cast<char>(value) + "y");
+        expectSameScan(prefix + static_cast<char>(value) + farEnd + "y");
       }
     }
+  }
+}
+
+// The lines that the scanner tells for a comment, from one line lookup and
+// the line feeds it passes, against lookups in the finished table.
+TEST(ScannerRunsTest, CommentLinesMatchLineLookups) {
+  for (const std::string input :
+       {"/* a\n", "/* a\n\n", "/*\n*/", "\n\n// a", "// a\n", "x // a\n\t// b\n\n/* c\n d */ // e",
+        "x /* a\r\n */\n/**/ /* \n\n\n */ //", "x\n/* \x80\n\n"}) {
+    expectSameScan(input);
   }
 }
 

@@ -394,7 +394,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CommentCase{"blockStarCrsSlash", "/* a *\r\r\r/ b */", "/* a *\r/ b */"},
                     // After the opening "/*" alone, two bytes are kept: that CR goes.
                     CommentCase{"openingStarCrSlash", "/*\r/ */", "/*/ */"},
-                    CommentCase{"crBeforeClosing", "/* a \r*/", "/* a */"}));
+                    CommentCase{"crBeforeClosing", "/* a \r*/", "/* a */"},
+                    // Past the first sixteen bytes, where runs are passed in bulk.
+                    CommentCase{"lineLateCr", "// a comment of some\r words\n", "// a comment of some words"},
+                    CommentCase{"blockLateCr", "/* a comment of some\r words */", "/* a comment of some words */"}));
 
 TEST(CommentTextTest, UsesCommentBounds) {
   std::string source = "x /* a\r\nb */ y";
@@ -411,6 +414,13 @@ TEST(ScannerLineStartsTest, RecordsEveryLineFeed) {
 
 TEST(ScannerLineStartsTest, FinalLineFeedOpensNoLine) {
   Scan scan("package p\n");
+  EXPECT_EQ(scan.table.lineStarts(), (std::vector<Offset>{0}));
+}
+
+// The scanner reads a file that begins as UTF-16 no further than its first
+// character, so none of its lines begins.
+TEST(ScannerLineStartsTest, Utf16FileOpensNoLine) {
+  Scan scan("\xFF\xFEp\0\n\0a\0"s);
   EXPECT_EQ(scan.table.lineStarts(), (std::vector<Offset>{0}));
 }
 
