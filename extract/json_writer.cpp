@@ -6,6 +6,7 @@
 
 #include "extract/json_runs.h"
 #include "extract/utf8.h"
+#include "source/huge_pages.h"
 
 namespace declsift::extract {
 
@@ -188,6 +189,8 @@ std::size_t DocumentWriter::estimatedSize(const GoDecl& record) {
 
 DocumentWriter::DocumentWriter(std::size_t sizeHint) {
   out_.reserve(sizeHint + 2);
+  // A large document is written into pages that nothing has touched yet.
+  source::adviseHugePages(out_.data(), out_.capacity());
   out_ += '[';
 }
 

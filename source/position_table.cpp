@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "source/gallop.h"
+#include "source/huge_pages.h"
 
 namespace declsift::source {
 
@@ -12,6 +13,7 @@ namespace declsift::source {
 PositionTable::PositionTable(std::string fileName, Offset size)
     : fileName_(std::move(fileName)), size_(size), firstLineOfSpan_{0} {
   lineStartsLow_.reserve(static_cast<std::size_t>(size / 16) + 1);
+  adviseHugePages(lineStartsLow_.data(), lineStartsLow_.capacity() * sizeof(std::uint32_t));
   lineStartsLow_.push_back(0);
 }
 
