@@ -48,10 +48,15 @@ std::optional<std::size_t> lastQualifyingGroup(const FileComments& comments, sou
 std::string extractDocComment(const FileComments& comments, source::Offset pos,
                               const source::PositionTable& fset);
 
-// Documentation lookups for one file. Group end lines are indexed once, so
-// that each lookup probes at most five lines. The text of the group found
-// last is kept: the records of a file ask in source order, and a group that
-// documents several declarations documents neighbours.
+// Documentation lookups for one file. In a file without line directives
+// reported lines are physical ones, which grow with the offset: the groups
+// that end 1 to 5 lines above line L are those that end between the starts
+// of lines L - 5 and L, so a lookup searches the groups by their ends, in
+// the file's own order, and no group's line is ever looked up. Line
+// directives can make lines go down: then the group end lines are indexed
+// once, sorted, so that each lookup probes at most five lines. The text of
+// the group found last is kept: the records of a file ask in source order,
+// and a group that documents several declarations documents neighbours.
 class DocumentationIndex {
  public:
   DocumentationIndex(FileComments comments, const source::PositionTable& table);
@@ -76,6 +81,7 @@ class DocumentationIndex {
 
  private:
   const std::string& textOf(std::size_t group);
+  std::optional<std::size_t> documentingGroupByOffset(std::int64_t line);
 
   // One entry per distinct end line, ascending, with the greatest index of
   // the groups that end there.
@@ -86,9 +92,11 @@ class DocumentationIndex {
 
   FileComments comments_;
   const source::PositionTable& table_;
+  // Whether lookups go by the ends' offsets, and endLines_ stays empty.
+  bool byOffset_;
   std::vector<EndLine> endLines_;
-  // Where the last lookup ended in endLines_: the records ask in source
-  // order, mostly for ever later lines.
+  // Where the last lookup ended, in the groups or in endLines_: the records
+  // ask in source order, mostly for ever later lines.
   std::size_t cursor_ = 0;
   std::optional<std::size_t> textGroup_;  // the group whose text is text_
   std::string text_;

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "extract/json_runs.h"
 #include "extract/utf8.h"
@@ -49,71 +50,32 @@ char shortEscape(unsigned char byte) {
   }
 }
 
-void appendUnicodeEscape(std::string& out, unsigned char byte) {
+// Where escaped text goes: the document itself, or a record's buffer.
+struct StringOutput {
+  std::string& out;
+  void append(const char* data, std::size_t size) { out.append(data, size); }
+  void push(char c) { out += c; }
+};
+
+struct BufferOutput {
+  char* at;
+  void append(const char* data, std::size_t size) {
+    std::memcpy(at, data, size);
+    at += size;
+  }
+  void push(char c) { *at++ = c; }
+};
+
+template <typename Output>
+void appendUnicodeEscape(Output& out, unsigned char byte) {
   static constexpr char kHex[] = "0123456789abcdef";
   const char escape[6] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
   out.append(escape, sizeof escape);
 }
 
-void appendInteger(std::string& out, std::int64_t value) {
-  char digits[24];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
-}
-
-void appendList(std::string& out, std::span<const std::string_view> entries) {
-  out += '[';
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) out += ',';
-    appendJSONString(out, entries[i]);
-  }
-  out += ']';
-}
-
-void appendRecord(std::string& out, const RecordView& record) {
-  out += "{\"name\":";
-  appendJSONString(out, record.name);
-  out += ",\"type\":";
-  appendJSONString(out, record.type);
-  if (!record.receiver.empty()) {
-    out += ",\"receiver\":";
-    appendJSONString(out, record.receiver);
-  }
-  if (!record.fullName.empty()) {
-    out += ",\"full_name\":";
-    appendJSONString(out, record.fullName);
-  }
-  if (!record.fields.empty()) {
-    out += ",\"fields\":";
-    appendList(out, record.fields);
-  }
-  if (!record.methods.empty()) {
-    out += ",\"methods\":";
-    appendList(out, record.methods);
-  }
-  if (!record.docComment.empty()) {
-    out += ",\"doc_comment\":";
-    appendJSONString(out, record.docComment);
-  }
-  out += ",\"start_line\":";
-  appendInteger(out, record.startLine);
-  out += ",\"end_line\":";
-  appendInteger(out, record.endLine);
-  out += '}';
-}
-
-// What a list adds to the size of a record's object, at most.
-template <typename Texts>
-std::size_t listSize(const Texts& texts) {
-  std::size_t size = 0;
-  for (const auto& text : texts) size += text.size() + 3;
-  return size;
-}
-
-}  // namespace
-
-void appendJSONString(std::string& out, std::string_view text) {
-  out += '"';
+// The text between the quotation marks.
+template <typename Output>
+void appendEscaped(Output& out, std::string_view text) {
   std::size_t plainStart = 0;
   std::size_t i = 0;
   for (;;) {
@@ -132,16 +94,16 @@ void appendJSONString(std::string& out, std::string_view text) {
       }
       out.append(text.data() + plainStart, i - plainStart);
       if (character.length == 0) {
-        out += "\\ufffd";
+        out.append("\\ufffd", 6);
       } else {
-        out += character.codePoint == 0x2028 ? "\\u2028" : "\\u2029";
+        out.append(character.codePoint == 0x2028 ? "\\u2028" : "\\u2029", 6);
         sequenceLength = character.length;
       }
     } else {
       out.append(text.data() + plainStart, i - plainStart);
       if (kind == ByteClass::Short) {
-        out += '\\';
-        out += shortEscape(byte);
+        out.push('\\');
+        out.push(shortEscape(byte));
       } else {
         appendUnicodeEscape(out, byte);
       }
@@ -150,6 +112,124 @@ void appendJSONString(std::string& out, std::string_view text) {
     plainStart = i;
   }
   out.append(text.data() + plainStart, text.size() - plainStart);
+}
+
+// A record's bytes, gathered in a buffer of its own and handed to the
+// document in one append: most records are a few short names, for which an
+// append of each piece costs more than its bytes. A text that might not fit
+// in the room left goes to the document straight, after what was gathered
+// before it.
+class RecordBuffer {
+ public:
+  explicit RecordBuffer(std::string& document) : document_(document) {}
+  RecordBuffer(const RecordBuffer&) = delete;
+  RecordBuffer& operator=(const RecordBuffer&) = delete;
+
+  // A key or a punctuation mark: a few bytes.
+  void literal(std::string_view text) {
+    makeRoom(text.size());
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+
+  // `text` as a JSON string, quotation marks included.
+  void string(std::string_view text) {
+    if (text.size() > kShortText) {
+      flush();
+      appendJSONString(document_, text);
+      return;
+    }
+    makeRoom(text.size() * kMostBytesPerByte + 2);
+    BufferOutput out{at_};
+    out.push('"');
+    appendEscaped(out, text);
+    out.push('"');
+    at_ = out.at;
+  }
+
+  void integer(std::int64_t value) {
+    makeRoom(kMostDigits);
+    at_ = std::to_chars(at_, at_ + kMostDigits, value).ptr;
+  }
+
+  // Hands what was gathered to the document.
+  void flush() {
+    document_.append(buffer_, static_cast<std::size_t>(at_ - buffer_));
+    at_ = buffer_;
+  }
+
+ private:
+  // An escape such as \u003c writes six bytes for one.
+  static constexpr std::size_t kMostBytesPerByte = 6;
+  static constexpr std::size_t kShortText = 80;
+  static constexpr std::size_t kMostDigits = 20;  // -9223372036854775808
+  static constexpr std::size_t kSize = 1024;
+  static_assert(kShortText * kMostBytesPerByte + 2 <= kSize);
+
+  void makeRoom(std::size_t size) {
+    if (static_cast<std::size_t>(buffer_ + kSize - at_) < size) flush();
+  }
+
+  std::string& document_;
+  char buffer_[kSize];
+  char* at_ = buffer_;
+};
+
+void appendList(RecordBuffer& out, std::span<const std::string_view> entries) {
+  out.literal("[");
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) out.literal(",");
+    out.string(entries[i]);
+  }
+  out.literal("]");
+}
+
+void appendRecord(RecordBuffer& out, const RecordView& record) {
+  out.literal("{\"name\":");
+  out.string(record.name);
+  out.literal(",\"type\":");
+  out.string(record.type);
+  if (!record.receiver.empty()) {
+    out.literal(",\"receiver\":");
+    out.string(record.receiver);
+  }
+  if (!record.fullName.empty()) {
+    out.literal(",\"full_name\":");
+    out.string(record.fullName);
+  }
+  if (!record.fields.empty()) {
+    out.literal(",\"fields\":");
+    appendList(out, record.fields);
+  }
+  if (!record.methods.empty()) {
+    out.literal(",\"methods\":");
+    appendList(out, record.methods);
+  }
+  if (!record.docComment.empty()) {
+    out.literal(",\"doc_comment\":");
+    out.string(record.docComment);
+  }
+  out.literal(",\"start_line\":");
+  out.integer(record.startLine);
+  out.literal(",\"end_line\":");
+  out.integer(record.endLine);
+  out.literal("}");
+}
+
+// What a list adds to the size of a record's object, at most.
+template <typename Texts>
+std::size_t listSize(const Texts& texts) {
+  std::size_t size = 0;
+  for (const auto& text : texts) size += text.size() + 3;
+  return size;
+}
+
+}  // namespace
+
+void appendJSONString(std::string& out, std::string_view text) {
+  out += '"';
+  StringOutput output{out};
+  appendEscaped(output, text);
   out += '"';
 }
 
@@ -195,9 +275,11 @@ DocumentWriter::DocumentWriter(std::size_t sizeHint) {
 }
 
 void DocumentWriter::add(const RecordView& record) {
-  if (!empty_) out_ += ',';
+  RecordBuffer buffer(out_);
+  if (!empty_) buffer.literal(",");
   empty_ = false;
-  appendRecord(out_, record);
+  appendRecord(buffer, record);
+  buffer.flush();
 }
 
 void DocumentWriter::add(const GoDecl& record) {

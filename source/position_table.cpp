@@ -33,6 +33,8 @@ void PositionTable::enterSpan(Offset offset) {
 }
 
 Offset PositionTable::lineStart(std::size_t index) const {
+  // Any file below 4 GiB has one span.
+  if (firstLineOfSpan_.size() == 1) return lineStartsLow_[index];
   auto span = std::upper_bound(firstLineOfSpan_.begin(), firstLineOfSpan_.end(), index) -
               firstLineOfSpan_.begin() - 1;
   return (static_cast<Offset>(span) << 32) | lineStartsLow_[index];
