@@ -14,8 +14,15 @@ const std::string kNoDocumentation;
 }  // namespace
 
 std::string groupDocumentation(const FileComments& file, std::size_t group) {
-  const syntax::CommentGroup& members = file.groups[group];
   DocumentationBuilder builder;
+  std::string text;
+  groupDocumentation(file, group, builder, text);
+  return text;
+}
+
+void groupDocumentation(const FileComments& file, std::size_t group,
+                        DocumentationBuilder& builder, std::string& text) {
+  const syntax::CommentGroup& members = file.groups[group];
   for (std::uint32_t i = 0; i < members.count; ++i) {
     const syntax::Comment& comment = file.comments[members.first + i];
     // Without removed carriage returns the text is the source bytes as they are.
@@ -26,7 +33,7 @@ std::string groupDocumentation(const FileComments& file, std::size_t group) {
       builder.addComment(syntax::commentText(file.source, comment));
     }
   }
-  return builder.finish();
+  builder.finishInto(text);
 }
 
 namespace {
@@ -130,7 +137,7 @@ std::optional<std::size_t> DocumentationIndex::documentingGroupAtLine(std::int64
 
 const std::string& DocumentationIndex::textOf(std::size_t group) {
   if (textGroup_ != group) {
-    text_ = groupDocumentation(comments_, group);
+    groupDocumentation(comments_, group, builder_, text_);
     textGroup_ = group;
   }
   return text_;

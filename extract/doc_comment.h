@@ -24,6 +24,9 @@ struct FileComments {
 };
 
 std::string groupDocumentation(const FileComments& file, std::size_t group);
+// The same text, built with `builder` into `text` (see finishInto).
+void groupDocumentation(const FileComments& file, std::size_t group,
+                        DocumentationBuilder& builder, std::string& text);
 
 // The reported line of the end of the group's last comment.
 std::int64_t groupEndLine(const FileComments& file, std::size_t group,
@@ -75,6 +78,9 @@ class DocumentationIndex {
   // when there is none.
   const std::string& packageDocumentation(source::Offset packagePos);
 
+  // The text of a group that a lookup gave, valid as documentation's is.
+  const std::string& groupText(std::size_t group) { return textOf(group); }
+
   // A size that the group's text never exceeds: that of its comments in the
   // source, as the text is made of their bytes less markers and blanks.
   std::size_t textSizeBound(std::size_t group) const;
@@ -100,6 +106,7 @@ class DocumentationIndex {
   std::size_t cursor_ = 0;
   std::optional<std::size_t> textGroup_;  // the group whose text is text_
   std::string text_;
+  DocumentationBuilder builder_;
 };
 
 // Appends the package record when the package documentation is not empty.

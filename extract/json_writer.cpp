@@ -1,6 +1,8 @@
 #include "extract/json_writer.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -139,12 +141,14 @@ class RecordBuffer {
       appendJSONString(document_, text);
       return;
     }
-    makeRoom(text.size() * kMostBytesPerByte + 2);
-    BufferOutput out{at_};
-    out.push('"');
-    appendEscaped(out, text);
-    out.push('"');
-    at_ = out.at;
+    makeRoom(std::max<std::size_t>(text.size() * kMostBytesPerByte, 16) + 2);
+    *at_++ = '"';
+    if (text.size() >= 16 || !copiedWhenPlain(text)) {
+      BufferOutput out{at_};
+      appendEscaped(out, text);
+      at_ = out.at;
+    }
+    *at_++ = '"';
   }
 
   void integer(std::int64_t value) {
@@ -165,6 +169,21 @@ class RecordBuffer {
   static constexpr std::size_t kMostDigits = 20;  // -9223372036854775808
   static constexpr std::size_t kSize = 1024;
   static_assert(kShortText * kMostBytesPerByte + 2 <= kSize);
+
+  // Most texts are names shorter than sixteen bytes and need no escape:
+  // such a text is tested, and copied, in one piece of sixteen.
+  bool copiedWhenPlain(std::string_view text) {
+    alignas(16) char padded[16] = {};
+    std::memcpy(padded, text.data(), text.size());
+    const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
+    // The padding's zeros stop the run where the text ends.
+    if (static_cast<std::size_t>(std::countr_zero(json_runs::stopLanes(bytes))) != text.size()) {
+      return false;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at_), bytes);
+    at_ += text.size();
+    return true;
+  }
 
   void makeRoom(std::size_t size) {
     if (static_cast<std::size_t>(buffer_ + kSize - at_) < size) flush();
