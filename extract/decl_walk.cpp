@@ -180,10 +180,13 @@ RecordView DeclarationWalk::view(const Entry& entry, std::vector<std::string_vie
   return record;
 }
 
+// What DocumentWriter::estimatedSize gives for the entry's view.
 std::size_t DeclarationWalk::estimatedSize(const Entry& entry) const {
-  // A method's receiver shows twice, once in its full name.
-  std::size_t size = 96 + 2 * entry.name.size() + kKindNames[static_cast<std::size_t>(entry.kind)].size();
-  for (std::size_t i = 0; i < entry.textCount; ++i) size += 2 * items_[entry.firstText + i].size + 3;
+  std::size_t size = 96 + entry.name.size() + kKindNames[static_cast<std::size_t>(entry.kind)].size();
+  for (std::size_t i = 0; i < entry.textCount; ++i) size += items_[entry.firstText + i].size + 3;
+  // The full name: a function's own name, or "(receiver).name".
+  if (entry.kind == Kind::Func) size += entry.name.size();
+  if (entry.kind == Kind::Method) size += items_[entry.firstText].size + entry.name.size();
   return size;
 }
 
