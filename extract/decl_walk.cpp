@@ -182,7 +182,8 @@ RecordView DeclarationWalk::view(const Entry& entry, std::vector<std::string_vie
 
 // What DocumentWriter::estimatedSize gives for the entry's view.
 std::size_t DeclarationWalk::estimatedSize(const Entry& entry) const {
-  std::size_t size = 96 + entry.name.size() + kKindNames[static_cast<std::size_t>(entry.kind)].size();
+  const std::string_view kind = kKindNames[static_cast<std::size_t>(entry.kind)];
+  std::size_t size = 96 + entry.name.size() + kind.size();
   for (std::size_t i = 0; i < entry.textCount; ++i) size += items_[entry.firstText + i].size + 3;
   // The full name: a function's own name, or "(receiver).name".
   if (entry.kind == Kind::Func) size += entry.name.size();

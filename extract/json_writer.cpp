@@ -130,8 +130,8 @@ class RecordBuffer {
   // A key or a punctuation mark: a few bytes.
   void literal(std::string_view text) {
     makeRoom(text.size());
-    std::memcpy(at_, text.data(), text.size());
-    at_ += text.size();
+    std::memcpy(buffer_ + used_, text.data(), text.size());
+    used_ += text.size();
   }
 
   // `text` as a JSON string, quotation marks included.
@@ -142,24 +142,26 @@ class RecordBuffer {
       return;
     }
     makeRoom(std::max<std::size_t>(text.size() * kMostBytesPerByte, 16) + 2);
-    *at_++ = '"';
+    buffer_[used_++] = '"';
     if (text.size() >= 16 || !copiedWhenPlain(text)) {
-      BufferOutput out{at_};
+      BufferOutput out{buffer_ + used_};
       appendEscaped(out, text);
-      at_ = out.at;
+      used_ = static_cast<std::size_t>(out.at - buffer_);
     }
-    *at_++ = '"';
+    buffer_[used_++] = '"';
   }
 
   void integer(std::int64_t value) {
     makeRoom(kMostDigits);
-    at_ = std::to_chars(at_, at_ + kMostDigits, value).ptr;
+    char* end = std::to_chars(buffer_ + used_, buffer_ + used_ + kMostDigits, value).ptr;
+    used_ = static_cast<std::size_t>(end - buffer_);
   }
 
   // Hands what was gathered to the document.
   void flush() {
-    document_.append(buffer_, static_cast<std::size_t>(at_ - buffer_));
-    at_ = buffer_;
+    if (used_ == 0) return;
+    document_.append(std::string_view(buffer_, used_));
+    used_ = 0;
   }
 
  private:
@@ -180,18 +182,18 @@ class RecordBuffer {
     if (static_cast<std::size_t>(std::countr_zero(json_runs::stopLanes(bytes))) != text.size()) {
       return false;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at_), bytes);
-    at_ += text.size();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer_ + used_), bytes);
+    used_ += text.size();
     return true;
   }
 
   void makeRoom(std::size_t size) {
-    if (static_cast<std::size_t>(buffer_ + kSize - at_) < size) flush();
+    if (kSize - used_ < size) flush();
   }
 
   std::string& document_;
+  std::size_t used_ = 0;
   char buffer_[kSize];
-  char* at_ = buffer_;
 };
 
 void appendList(RecordBuffer& out, std::span<const std::string_view> entries) {

@@ -39,11 +39,12 @@ std::string patternText(std::size_t size) {
 }
 
 TEST(FileBuffer, EitherSourceHoldsEveryByteOfItsSize) {
-  const std::size_t sizes[] = {1,     4095,         4097,         FileBuffer::kSystemFrom - 1,
-                               kHuge, kHuge + 4096, 3 * kHuge + 1};
+  const std::size_t sizes[] = {
+      1, 4095, 4097, FileBuffer::kSystemFrom - 1, kHuge, kHuge + 4096, 3 * kHuge + 1};
   for (Source source : {Source::Heap, Source::System}) {
     for (std::size_t size : sizes) {
-      SCOPED_TRACE(testing::Message() << "source " << static_cast<int>(source) << ", size " << size);
+      SCOPED_TRACE(testing::Message()
+                   << "source " << static_cast<int>(source) << ", size " << size);
       FileBuffer buffer = FileBuffer::allocate(size, source);
       ASSERT_TRUE(buffer);
       EXPECT_EQ(buffer.size(), size);
@@ -94,14 +95,21 @@ TEST(FileBuffer, MovingHandsTheMemoryOver) {
   ::_exit(0);
 }
 
+// No system has room for half the address space, and the sums that the
+// mapping's alignment takes must not wrap around for the largest size.
 TEST(FileBufferDeathTest, RunningOutOfMemoryGivesAnEmptyBuffer) {
-  for (Source source : {Source::Heap, Source::System}) {
-    EXPECT_FALSE(FileBuffer::allocate(std::numeric_limits<std::size_t>::max() / 2, source));
-    EXPECT_FALSE(FileBuffer::allocate(std::numeric_limits<std::size_t>::max(), source));
+  for (std::size_t size : {std::numeric_limits<std::size_t>::max() / 2,
+                           std::numeric_limits<std::size_t>::max()}) {
+    EXPECT_FALSE(FileBuffer::allocate(size, Source::System));
   }
 #ifdef DECLSIFT_NO_MEMORY_LIMITS
-  GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+  GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit, and its heap "
+                  "stops the process on a request larger than it supports";
 #endif
+  for (std::size_t size : {std::numeric_limits<std::size_t>::max() / 2,
+                           std::numeric_limits<std::size_t>::max()}) {
+    EXPECT_FALSE(FileBuffer::allocate(size, Source::Heap));
+  }
   EXPECT_EXIT(allocateUnderLimit(), testing::ExitedWithCode(0), "");
 }
 
