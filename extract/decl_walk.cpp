@@ -9,6 +9,8 @@ namespace declsift::extract {
 
 namespace {
 
+constexpr std::string_view kKindNames[] = {"func", "method", "struct", "interface", "type", "var"};
+
 using source::kNoPosition;
 using source::Offset;
 
@@ -44,8 +46,15 @@ DeclarationWalk::TextRange DeclarationWalk::addText(std::string_view text) {
 
 void DeclarationWalk::functionDeclaration(const syntax::FuncDecl& function) {
   Offset funcPos = function.type != nullptr ? function.type->funcPos : kNoPosition;
-  Entry entry{nameOf(function.name), funcPos, funcPos, syntax::endOf(&function),
-              items_.size(), 0, Kind::Func, false};
+  const std::int64_t line = table_.reportedLine(funcPos, hints_.anchor);
+  Entry entry{nameOf(function.name),
+              line,
+              line,
+              table_.reportedLine(syntax::endOf(&function), hints_.end),
+              items_.size(),
+              0,
+              kNoGroup,
+              Kind::Func};
   if (function.receiver != nullptr && !function.receiver->fields.empty()) {
     const syntax::Field* first = function.receiver->fields.front();
     std::string receiver = astTypeToString(first != nullptr ? first->type : nullptr);
@@ -98,11 +107,24 @@ void DeclarationWalk::addInterfaceMethods(const syntax::InterfaceType& interface
 }
 
 void DeclarationWalk::generalDeclaration(const syntax::GenDecl& general) {
-  const Offset end = syntax::endOf(&general);
+  // A group's types all start at its keyword and end where it ends.
+  const std::int64_t startLine = table_.reportedLine(general.keywordPos, hints_.start);
+  std::int64_t endLine = 0;
+  bool endFound = false;
   for (const syntax::DeclSpec* declSpec : general.specs) {
     if (const auto* typeSpec = syntax::as<syntax::TypeSpec>(declSpec)) {
-      Entry entry{nameOf(typeSpec->name), positionOf(typeSpec->name), general.keywordPos, end,
-                  items_.size(), 0, Kind::Type, false};
+      if (!endFound) {
+        endLine = table_.reportedLine(syntax::endOf(&general), hints_.end);
+        endFound = true;
+      }
+      Entry entry{nameOf(typeSpec->name),
+                  table_.reportedLine(positionOf(typeSpec->name), hints_.anchor),
+                  startLine,
+                  endLine,
+                  items_.size(),
+                  0,
+                  kNoGroup,
+                  Kind::Type};
       if (const auto* structure = syntax::as<syntax::StructType>(typeSpec->type)) {
         entry.kind = Kind::Struct;
         addStructFields(*structure);
@@ -113,10 +135,13 @@ void DeclarationWalk::generalDeclaration(const syntax::GenDecl& general) {
       entry.textCount = items_.size() - entry.firstText;
       entries_.push_back(entry);
     } else if (const auto* valueSpec = syntax::as<syntax::ValueSpec>(declSpec)) {
+      // A variable's end is just after its name, always on the line of the
+      // name: an identifier holds no line feed and no line directive can
+      // take effect inside it.
       for (const syntax::Identifier* name : valueSpec->names) {
         if (name == nullptr) continue;
-        entries_.push_back(
-            {name->name, name->pos, name->pos, kNoPosition, 0, 0, Kind::Var, true});
+        const std::int64_t line = table_.reportedLine(name->pos, hints_.anchor);
+        entries_.push_back({name->name, line, line, line, 0, 0, kNoGroup, Kind::Var});
       }
     }
   }
@@ -124,8 +149,6 @@ void DeclarationWalk::generalDeclaration(const syntax::GenDecl& general) {
 
 RecordView DeclarationWalk::view(const Entry& entry, std::vector<std::string_view>& items,
                                  std::string& fullName) const {
-  static constexpr std::string_view kKindNames[] = {"func", "method", "struct",
-                                                    "interface", "type", "var"};
   items.clear();
   for (std::size_t i = 0; i < entry.textCount; ++i) {
     items.push_back(text(items_[entry.firstText + i]));
@@ -133,6 +156,8 @@ RecordView DeclarationWalk::view(const Entry& entry, std::vector<std::string_vie
   RecordView record;
   record.name = entry.name;
   record.type = kKindNames[static_cast<std::size_t>(entry.kind)];
+  record.startLine = entry.startLine;
+  record.endLine = entry.endLine;
   switch (entry.kind) {
     case Kind::Func:
       record.fullName = entry.name;
@@ -155,27 +180,25 @@ RecordView DeclarationWalk::view(const Entry& entry, std::vector<std::string_vie
   return record;
 }
 
-void DeclarationWalk::resolve(const Entry& entry, DocumentationIndex& documentation,
-                              const source::PositionTable& table, LineHints& hints,
-                              RecordView& record) const {
-  std::int64_t anchorLine = table.reportedLine(entry.anchor, hints.anchor);
-  record.docComment = documentation.documentationAtLine(anchorLine);
-  record.startLine =
-      entry.start == entry.anchor ? anchorLine : table.reportedLine(entry.start, hints.start);
-  record.endLine =
-      entry.endOnStartLine ? record.startLine : table.reportedLine(entry.end, hints.end);
+// What DocumentWriter::estimatedSize gives for the entry's view.
+std::size_t DeclarationWalk::estimatedSize(const Entry& entry) const {
+  const std::string_view kind = kKindNames[static_cast<std::size_t>(entry.kind)];
+  std::size_t size = 96 + entry.name.size() + kind.size();
+  for (std::size_t i = 0; i < entry.textCount; ++i) size += items_[entry.firstText + i].size + 3;
+  // The full name: a function's own name, or "(receiver).name".
+  if (entry.kind == Kind::Func) size += entry.name.size();
+  if (entry.kind == Kind::Method) size += items_[entry.firstText].size + entry.name.size();
+  return size;
 }
 
 void DeclarationWalk::appendRecords(DocumentationIndex& documentation,
-                                    const source::PositionTable& table,
                                     std::vector<GoDecl>& records) {
   records.reserve(records.size() + entries_.size());
-  LineHints hints;
   std::vector<std::string_view> items;
   std::string fullName;
   for (const Entry& entry : entries_) {
     RecordView record = view(entry, items, fullName);
-    resolve(entry, documentation, table, hints, record);
+    record.docComment = documentation.documentationAtLine(entry.anchorLine);
     GoDecl& added = records.emplace_back();
     added.Name = record.name;
     added.Type = record.type;
@@ -191,30 +214,30 @@ void DeclarationWalk::appendRecords(DocumentationIndex& documentation,
 }
 
 std::string DeclarationWalk::encodeRecords(DocumentationIndex& documentation,
-                                           const source::PositionTable& table,
                                            const std::vector<GoDecl>& leading) {
-  std::vector<std::string_view> items;
-  std::string fullName;
-  // A first pass sizes the document, so that it is allocated once: the
-  // documentation is counted by the size of its comments, which no text
-  // made from them exceeds, and only looked up, not made.
+  // A first pass sizes the document, so that it is allocated once, and
+  // finds each entry's documentation: that is counted by the size of its
+  // comments, which no text made from them exceeds, and only made in the
+  // second pass.
   std::size_t size = 0;
   for (const GoDecl& record : leading) size += DocumentWriter::estimatedSize(record);
-  std::size_t anchorHint = 0;
-  for (const Entry& entry : entries_) {
-    size += DocumentWriter::estimatedSize(view(entry, items, fullName));
-    std::int64_t anchorLine = table.reportedLine(entry.anchor, anchorHint);
-    if (std::optional<std::size_t> group = documentation.documentingGroupAtLine(anchorLine)) {
+  for (Entry& entry : entries_) {
+    size += estimatedSize(entry);
+    if (std::optional<std::size_t> group = documentation.documentingGroupAtLine(entry.anchorLine)) {
+      entry.documentation = static_cast<std::uint32_t>(*group);
       size += documentation.textSizeBound(*group);
     }
   }
 
   DocumentWriter writer(size);
   for (const GoDecl& record : leading) writer.add(record);
-  LineHints hints;
+  std::vector<std::string_view> items;
+  std::string fullName;
   for (const Entry& entry : entries_) {
     RecordView record = view(entry, items, fullName);
-    resolve(entry, documentation, table, hints, record);
+    if (entry.documentation != kNoGroup) {
+      record.docComment = documentation.groupText(entry.documentation);
+    }
     writer.add(record);
   }
   release();

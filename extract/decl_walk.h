@@ -16,25 +16,28 @@
 namespace declsift::extract {
 
 // Turns each top-level declaration into records while its nodes are alive.
-// Lines and documentation need the whole file's line table and comments,
-// so the records keep offsets until they are resolved at the end. Until
-// then a record is a small entry whose name is a view of the source and
-// whose rendered texts lie in one shared buffer: the records take their
-// final form only once their number is known, and the output document is
-// written without that form at all.
+// Lines are found as the declarations come, from the line table that the
+// scanner fills ahead of the parser; documentation needs the whole file's
+// comments, so it is looked up at the end. Until then a record is a small
+// entry whose name is a view of the source and whose rendered texts lie in
+// one shared buffer: the records take their final form only once their
+// number is known, and the output document is written without that form at
+// all.
 class DeclarationWalk final : public syntax::DeclarationSink {
  public:
+  // `table` is the one that the parse fills.
+  explicit DeclarationWalk(const source::PositionTable& table) : table_(table) {}
+
   void declaration(const syntax::Decl& decl) override;
 
   // Only for a parse that reported no error: appends the records in source
   // order, with their lines and documentation.
-  void appendRecords(DocumentationIndex& documentation, const source::PositionTable& table,
-                     std::vector<GoDecl>& records);
+  void appendRecords(DocumentationIndex& documentation, std::vector<GoDecl>& records);
 
   // Only for a parse that reported no error: the document of `leading`
   // followed by the walk's records, the same as encodeDecls of the list that
   // appendRecords would give.
-  std::string encodeRecords(DocumentationIndex& documentation, const source::PositionTable& table,
+  std::string encodeRecords(DocumentationIndex& documentation,
                             const std::vector<GoDecl>& leading);
 
  private:
@@ -46,27 +49,27 @@ class DeclarationWalk final : public syntax::DeclarationSink {
     std::size_t size;
   };
 
-  // A record before its lines and documentation are known.
+  // A record before its documentation is known.
   struct Entry {
     std::string_view name;
-    // Where the documentation is looked up from, and the record's start and
-    // end. A variable's end is just after its name, always on the line of
-    // the name: an identifier holds no line feed and no line directive can
-    // take effect inside it. So for a variable `end` is unset and the start
-    // line serves for both.
-    source::Offset anchor;
-    source::Offset start;
-    source::Offset end;
+    // The reported lines of where the documentation is looked up from, and
+    // of the record's start and end.
+    std::int64_t anchorLine;
+    std::int64_t startLine;
+    std::int64_t endLine;
     // The record's texts, items_[firstText] on: a method's receiver, a
     // struct's fields or an interface's methods.
     std::size_t firstText;
     std::size_t textCount;
+    // The documenting group, once encodeRecords has sized the document.
+    // The groups are indexed by 32 bits (syntax::CommentGroup).
+    std::uint32_t documentation;
     Kind kind;
-    bool endOnStartLine;
   };
+  static constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
 
-  // The lookups' positions, carried from one entry to the next: the
-  // entries come in source order.
+  // The lookups' positions, carried from one declaration to the next: they
+  // come in source order.
   struct LineHints {
     std::size_t anchor = 0;
     std::size_t start = 0;
@@ -80,17 +83,17 @@ class DeclarationWalk final : public syntax::DeclarationSink {
   TextRange addText(std::string_view text);
 
   std::string_view text(TextRange range) const { return {texts_.data() + range.start, range.size}; }
-  // The entry's texts as the document shows them; `items` and `fullName`
-  // hold the texts that the view refers to.
+  // The entry's texts and lines as the document shows them; `items` and
+  // `fullName` hold the texts that the view refers to.
   RecordView view(const Entry& entry, std::vector<std::string_view>& items,
                   std::string& fullName) const;
-  // Adds the entry's documentation and lines to its view. The documentation
-  // stays valid until the next lookup.
-  void resolve(const Entry& entry, DocumentationIndex& documentation,
-               const source::PositionTable& table, LineHints& hints, RecordView& record) const;
+  // A generous guess at the size of the entry's object, documentation left out.
+  std::size_t estimatedSize(const Entry& entry) const;
   // Frees the entries once they have been resolved.
   void release();
 
+  const source::PositionTable& table_;
+  LineHints hints_;
   // A deque, as the entries of a large file would make a vector copy them
   // over and over while growing, and touch twice their memory doing it.
   std::deque<Entry> entries_;

@@ -20,7 +20,7 @@ Outcome describeRecords(std::string_view source, const std::string& path,
         DocumentationIndex documentation({source, file.comments, file.commentGroups}, table);
         std::vector<GoDecl> leading;
         appendPackageRecord(leading, documentation, file.packagePos);
-        finish(outcome, documentation, table, leading, walk);
+        finish(outcome, documentation, leading, walk);
       });
 }
 
@@ -31,10 +31,9 @@ Description describeSourceWith(std::string_view source, const std::string& path,
   return describeRecords<Description>(
       source, path, options,
       [](Description& description, DocumentationIndex& documentation,
-         const source::PositionTable& table, std::vector<GoDecl>& leading,
-         DeclarationWalk& walk) {
+         std::vector<GoDecl>& leading, DeclarationWalk& walk) {
         description.records = std::move(leading);
-        walk.appendRecords(documentation, table, description.records);
+        walk.appendRecords(documentation, description.records);
       });
 }
 
@@ -43,9 +42,8 @@ EncodedDescription encodeSourceWith(std::string_view source, const std::string& 
   return describeRecords<EncodedDescription>(
       source, path, options,
       [](EncodedDescription& encoded, DocumentationIndex& documentation,
-         const source::PositionTable& table, std::vector<GoDecl>& leading,
-         DeclarationWalk& walk) {
-        encoded.document = walk.encodeRecords(documentation, table, leading);
+         std::vector<GoDecl>& leading, DeclarationWalk& walk) {
+        encoded.document = walk.encodeRecords(documentation, leading);
       });
 }
 

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "extract/describe.h"
 #include "source/read_file.h"
@@ -32,7 +33,16 @@ Outcome describe(std::string_view source, const std::string& path, syntax::Parse
                  Finish finish) {
   source::PositionTable table(path, static_cast<source::Offset>(source.size()));
   syntax::ErrorList errors(table);
-  Walk walk;
+  // A walk that finds lines as it goes is given the table: by the time the
+  // parser hands over a declaration, the scanner has recorded every line
+  // start and directive up to its end.
+  Walk walk = [&] {
+    if constexpr (std::is_constructible_v<Walk, const source::PositionTable&>) {
+      return Walk(table);
+    } else {
+      return Walk();
+    }
+  }();
   syntax::ParsedFile file = syntax::parseFile(source, table, errors, walk, options);
   Outcome outcome;
   if (!errors.empty()) {

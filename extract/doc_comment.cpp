@@ -14,8 +14,15 @@ const std::string kNoDocumentation;
 }  // namespace
 
 std::string groupDocumentation(const FileComments& file, std::size_t group) {
-  const syntax::CommentGroup& members = file.groups[group];
   DocumentationBuilder builder;
+  std::string text;
+  groupDocumentation(file, group, builder, text);
+  return text;
+}
+
+void groupDocumentation(const FileComments& file, std::size_t group,
+                        DocumentationBuilder& builder, std::string& text) {
+  const syntax::CommentGroup& members = file.groups[group];
   for (std::uint32_t i = 0; i < members.count; ++i) {
     const syntax::Comment& comment = file.comments[members.first + i];
     // Without removed carriage returns the text is the source bytes as they are.
@@ -26,7 +33,7 @@ std::string groupDocumentation(const FileComments& file, std::size_t group) {
       builder.addComment(syntax::commentText(file.source, comment));
     }
   }
-  return builder.finish();
+  builder.finishInto(text);
 }
 
 namespace {
@@ -65,7 +72,8 @@ std::string extractDocComment(const FileComments& comments, source::Offset pos,
 }
 
 DocumentationIndex::DocumentationIndex(FileComments comments, const source::PositionTable& table)
-    : comments_(comments), table_(table) {
+    : comments_(comments), table_(table), byOffset_(!table.hasDirectives()) {
+  if (byOffset_) return;
   endLines_.reserve(comments_.groups.size());
   std::size_t hint = 0;
   for (std::size_t group = 0; group < comments_.groups.size(); ++group) {
@@ -90,11 +98,31 @@ DocumentationIndex::DocumentationIndex(FileComments comments, const source::Posi
 }
 
 std::optional<std::size_t> DocumentationIndex::documentingGroup(source::Offset pos) {
-  if (endLines_.empty()) return std::nullopt;
+  if (comments_.groups.empty()) return std::nullopt;
   return documentingGroupAtLine(table_.reportedLine(pos));
 }
 
+// A group ends on a line above `line` when it ends before that line's start,
+// and no more than five above when it ends at the start of line - 5 or later.
+std::optional<std::size_t> DocumentationIndex::documentingGroupByOffset(std::int64_t line) {
+  if (line <= 1) return std::nullopt;
+  const source::Offset lineStart = table_.physicalLineStart(line);
+  const source::Offset earliest = line > 5 ? table_.physicalLineStart(line - 5) : 0;
+  const auto groups = comments_.groups;
+  const auto near = groups.begin() + static_cast<std::ptrdiff_t>(std::min(cursor_, groups.size()));
+  // The ends, like the groups, are in source order.
+  const auto found = source::gallopingPartitionPoint(
+      groups.begin(), groups.end(), near, [&](const syntax::CommentGroup& group) {
+        return comments_.comments[group.first + group.count - 1].end < lineStart;
+      });
+  const auto after = static_cast<std::size_t>(found - groups.begin());
+  cursor_ = after;
+  if (after == 0 || groupEnd(comments_, after - 1) < earliest) return std::nullopt;
+  return after - 1;
+}
+
 std::optional<std::size_t> DocumentationIndex::documentingGroupAtLine(std::int64_t line) {
+  if (byOffset_) return documentingGroupByOffset(line);
   auto near = endLines_.begin() + static_cast<std::ptrdiff_t>(std::min(cursor_, endLines_.size()));
   auto entry = source::gallopingPartitionPoint(
       endLines_.begin(), endLines_.end(), near,
@@ -109,7 +137,7 @@ std::optional<std::size_t> DocumentationIndex::documentingGroupAtLine(std::int64
 
 const std::string& DocumentationIndex::textOf(std::size_t group) {
   if (textGroup_ != group) {
-    text_ = groupDocumentation(comments_, group);
+    groupDocumentation(comments_, group, builder_, text_);
     textGroup_ = group;
   }
   return text_;

@@ -24,6 +24,9 @@ struct FileComments {
 };
 
 std::string groupDocumentation(const FileComments& file, std::size_t group);
+// The same text, built with `builder` into `text` (see finishInto).
+void groupDocumentation(const FileComments& file, std::size_t group,
+                        DocumentationBuilder& builder, std::string& text);
 
 // The reported line of the end of the group's last comment.
 std::int64_t groupEndLine(const FileComments& file, std::size_t group,
@@ -48,10 +51,15 @@ std::optional<std::size_t> lastQualifyingGroup(const FileComments& comments, sou
 std::string extractDocComment(const FileComments& comments, source::Offset pos,
                               const source::PositionTable& fset);
 
-// Documentation lookups for one file. Group end lines are indexed once, so
-// that each lookup probes at most five lines. The text of the group found
-// last is kept: the records of a file ask in source order, and a group that
-// documents several declarations documents neighbours.
+// Documentation lookups for one file. In a file without line directives
+// reported lines are physical ones, which grow with the offset: the groups
+// that end 1 to 5 lines above line L are those that end between the starts
+// of lines L - 5 and L, so a lookup searches the groups by their ends, in
+// the file's own order, and no group's line is ever looked up. Line
+// directives can make lines go down: then the group end lines are indexed
+// once, sorted, so that each lookup probes at most five lines. The text of
+// the group found last is kept: the records of a file ask in source order,
+// and a group that documents several declarations documents neighbours.
 class DocumentationIndex {
  public:
   DocumentationIndex(FileComments comments, const source::PositionTable& table);
@@ -70,12 +78,16 @@ class DocumentationIndex {
   // when there is none.
   const std::string& packageDocumentation(source::Offset packagePos);
 
+  // The text of a group that a lookup gave, valid as documentation's is.
+  const std::string& groupText(std::size_t group) { return textOf(group); }
+
   // A size that the group's text never exceeds: that of its comments in the
   // source, as the text is made of their bytes less markers and blanks.
   std::size_t textSizeBound(std::size_t group) const;
 
  private:
   const std::string& textOf(std::size_t group);
+  std::optional<std::size_t> documentingGroupByOffset(std::int64_t line);
 
   // One entry per distinct end line, ascending, with the greatest index of
   // the groups that end there.
@@ -86,12 +98,15 @@ class DocumentationIndex {
 
   FileComments comments_;
   const source::PositionTable& table_;
+  // Whether lookups go by the ends' offsets, and endLines_ stays empty.
+  bool byOffset_;
   std::vector<EndLine> endLines_;
-  // Where the last lookup ended in endLines_: the records ask in source
-  // order, mostly for ever later lines.
+  // Where the last lookup ended, in the groups or in endLines_: the records
+  // ask in source order, mostly for ever later lines.
   std::size_t cursor_ = 0;
   std::optional<std::size_t> textGroup_;  // the group whose text is text_
   std::string text_;
+  DocumentationBuilder builder_;
 };
 
 // Appends the package record when the package documentation is not empty.

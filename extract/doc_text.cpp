@@ -14,7 +14,7 @@ bool isTrailingBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c ==
 
 // Removes Unicode white space from both ends; a byte that is not valid UTF-8
 // ends the removal like any other character.
-std::string trimUnicodeWhiteSpace(std::string text) {
+void trimUnicodeWhiteSpace(std::string& text) {
   std::string_view rest = text;
   while (!rest.empty()) {
     DecodedCharacter first = decodeFirstCharacter(rest);
@@ -26,8 +26,9 @@ std::string trimUnicodeWhiteSpace(std::string text) {
     if (last.length == 0 || !isUnicodeWhiteSpace(last.codePoint)) break;
     rest.remove_suffix(last.length);
   }
-  if (rest.size() == text.size()) return text;
-  return std::string(rest);
+  const auto leading = static_cast<std::size_t>(rest.data() - text.data());
+  text.resize(leading + rest.size());
+  text.erase(0, leading);
 }
 
 }  // namespace
@@ -85,11 +86,17 @@ void DocumentationBuilder::addComment(std::string_view text) {
 }
 
 std::string DocumentationBuilder::finish() {
-  std::string text = trimUnicodeWhiteSpace(std::move(text_));
+  std::string text;
+  finishInto(text);
+  return text;
+}
+
+void DocumentationBuilder::finishInto(std::string& text) {
+  trimUnicodeWhiteSpace(text_);
+  text.swap(text_);
   text_.clear();
   started_ = false;
   emptyPending_ = false;
-  return text;
 }
 
 std::string documentationText(std::span<const std::string> commentTexts) {

@@ -18,6 +18,10 @@ class DocumentationBuilder {
  public:
   void addComment(std::string_view text);
   std::string finish();
+  // The same text, put into `text`; the builder keeps the memory that
+  // `text` had for the next group, so that a file's groups, built one after
+  // another into one string, allocate only while the longest grows.
+  void finishInto(std::string& text);
 
  private:
   void addLine(std::string_view line);

@@ -1,11 +1,15 @@
 #include "extract/json_writer.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "extract/json_runs.h"
 #include "extract/utf8.h"
+#include "source/huge_pages.h"
 
 namespace declsift::extract {
 
@@ -48,71 +52,32 @@ char shortEscape(unsigned char byte) {
   }
 }
 
-void appendUnicodeEscape(std::string& out, unsigned char byte) {
+// Where escaped text goes: the document itself, or a record's buffer.
+struct StringOutput {
+  std::string& out;
+  void append(const char* data, std::size_t size) { out.append(data, size); }
+  void push(char c) { out += c; }
+};
+
+struct BufferOutput {
+  char* at;
+  void append(const char* data, std::size_t size) {
+    std::memcpy(at, data, size);
+    at += size;
+  }
+  void push(char c) { *at++ = c; }
+};
+
+template <typename Output>
+void appendUnicodeEscape(Output& out, unsigned char byte) {
   static constexpr char kHex[] = "0123456789abcdef";
   const char escape[6] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
   out.append(escape, sizeof escape);
 }
 
-void appendInteger(std::string& out, std::int64_t value) {
-  char digits[24];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
-}
-
-void appendList(std::string& out, std::span<const std::string_view> entries) {
-  out += '[';
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) out += ',';
-    appendJSONString(out, entries[i]);
-  }
-  out += ']';
-}
-
-void appendRecord(std::string& out, const RecordView& record) {
-  out += "{\"name\":";
-  appendJSONString(out, record.name);
-  out += ",\"type\":";
-  appendJSONString(out, record.type);
-  if (!record.receiver.empty()) {
-    out += ",\"receiver\":";
-    appendJSONString(out, record.receiver);
-  }
-  if (!record.fullName.empty()) {
-    out += ",\"full_name\":";
-    appendJSONString(out, record.fullName);
-  }
-  if (!record.fields.empty()) {
-    out += ",\"fields\":";
-    appendList(out, record.fields);
-  }
-  if (!record.methods.empty()) {
-    out += ",\"methods\":";
-    appendList(out, record.methods);
-  }
-  if (!record.docComment.empty()) {
-    out += ",\"doc_comment\":";
-    appendJSONString(out, record.docComment);
-  }
-  out += ",\"start_line\":";
-  appendInteger(out, record.startLine);
-  out += ",\"end_line\":";
-  appendInteger(out, record.endLine);
-  out += '}';
-}
-
-// What a list adds to the size of a record's object, at most.
-template <typename Texts>
-std::size_t listSize(const Texts& texts) {
-  std::size_t size = 0;
-  for (const auto& text : texts) size += text.size() + 3;
-  return size;
-}
-
-}  // namespace
-
-void appendJSONString(std::string& out, std::string_view text) {
-  out += '"';
+// The text between the quotation marks.
+template <typename Output>
+void appendEscaped(Output& out, std::string_view text) {
   std::size_t plainStart = 0;
   std::size_t i = 0;
   for (;;) {
@@ -131,16 +96,16 @@ void appendJSONString(std::string& out, std::string_view text) {
       }
       out.append(text.data() + plainStart, i - plainStart);
       if (character.length == 0) {
-        out += "\\ufffd";
+        out.append("\\ufffd", 6);
       } else {
-        out += character.codePoint == 0x2028 ? "\\u2028" : "\\u2029";
+        out.append(character.codePoint == 0x2028 ? "\\u2028" : "\\u2029", 6);
         sequenceLength = character.length;
       }
     } else {
       out.append(text.data() + plainStart, i - plainStart);
       if (kind == ByteClass::Short) {
-        out += '\\';
-        out += shortEscape(byte);
+        out.push('\\');
+        out.push(shortEscape(byte));
       } else {
         appendUnicodeEscape(out, byte);
       }
@@ -149,6 +114,143 @@ void appendJSONString(std::string& out, std::string_view text) {
     plainStart = i;
   }
   out.append(text.data() + plainStart, text.size() - plainStart);
+}
+
+// A record's bytes, gathered in a buffer of its own and handed to the
+// document in one append: most records are a few short names, for which an
+// append of each piece costs more than its bytes. A text that might not fit
+// in the room left goes to the document straight, after what was gathered
+// before it.
+class RecordBuffer {
+ public:
+  explicit RecordBuffer(std::string& document) : document_(document) {}
+  RecordBuffer(const RecordBuffer&) = delete;
+  RecordBuffer& operator=(const RecordBuffer&) = delete;
+
+  // A key or a punctuation mark: a few bytes.
+  void literal(std::string_view text) {
+    makeRoom(text.size());
+    std::memcpy(buffer_ + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+
+  // `text` as a JSON string, quotation marks included.
+  void string(std::string_view text) {
+    if (text.size() > kShortText) {
+      flush();
+      appendJSONString(document_, text);
+      return;
+    }
+    makeRoom(std::max<std::size_t>(text.size() * kMostBytesPerByte, 16) + 2);
+    buffer_[used_++] = '"';
+    if (text.size() >= 16 || !copiedWhenPlain(text)) {
+      BufferOutput out{buffer_ + used_};
+      appendEscaped(out, text);
+      used_ = static_cast<std::size_t>(out.at - buffer_);
+    }
+    buffer_[used_++] = '"';
+  }
+
+  void integer(std::int64_t value) {
+    makeRoom(kMostDigits);
+    char* end = std::to_chars(buffer_ + used_, buffer_ + used_ + kMostDigits, value).ptr;
+    used_ = static_cast<std::size_t>(end - buffer_);
+  }
+
+  // Hands what was gathered to the document.
+  void flush() {
+    if (used_ == 0) return;
+    document_.append(std::string_view(buffer_, used_));
+    used_ = 0;
+  }
+
+ private:
+  // An escape such as \u003c writes six bytes for one.
+  static constexpr std::size_t kMostBytesPerByte = 6;
+  static constexpr std::size_t kShortText = 80;
+  static constexpr std::size_t kMostDigits = 20;  // -9223372036854775808
+  static constexpr std::size_t kSize = 1024;
+  static_assert(kShortText * kMostBytesPerByte + 2 <= kSize);
+
+  // Most texts are names shorter than sixteen bytes and need no escape:
+  // such a text is tested, and copied, in one piece of sixteen.
+  bool copiedWhenPlain(std::string_view text) {
+    alignas(16) char padded[16] = {};
+    std::memcpy(padded, text.data(), text.size());
+    const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
+    // The padding's zeros stop the run where the text ends.
+    if (static_cast<std::size_t>(std::countr_zero(json_runs::stopLanes(bytes))) != text.size()) {
+      return false;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer_ + used_), bytes);
+    used_ += text.size();
+    return true;
+  }
+
+  void makeRoom(std::size_t size) {
+    if (kSize - used_ < size) flush();
+  }
+
+  std::string& document_;
+  std::size_t used_ = 0;
+  char buffer_[kSize];
+};
+
+void appendList(RecordBuffer& out, std::span<const std::string_view> entries) {
+  out.literal("[");
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) out.literal(",");
+    out.string(entries[i]);
+  }
+  out.literal("]");
+}
+
+void appendRecord(RecordBuffer& out, const RecordView& record) {
+  out.literal("{\"name\":");
+  out.string(record.name);
+  out.literal(",\"type\":");
+  out.string(record.type);
+  if (!record.receiver.empty()) {
+    out.literal(",\"receiver\":");
+    out.string(record.receiver);
+  }
+  if (!record.fullName.empty()) {
+    out.literal(",\"full_name\":");
+    out.string(record.fullName);
+  }
+  if (!record.fields.empty()) {
+    out.literal(",\"fields\":");
+    appendList(out, record.fields);
+  }
+  if (!record.methods.empty()) {
+    out.literal(",\"methods\":");
+    appendList(out, record.methods);
+  }
+  if (!record.docComment.empty()) {
+    out.literal(",\"doc_comment\":");
+    out.string(record.docComment);
+  }
+  out.literal(",\"start_line\":");
+  out.integer(record.startLine);
+  out.literal(",\"end_line\":");
+  out.integer(record.endLine);
+  out.literal("}");
+}
+
+// What a list adds to the size of a record's object, at most.
+template <typename Texts>
+std::size_t listSize(const Texts& texts) {
+  std::size_t size = 0;
+  for (const auto& text : texts) size += text.size() + 3;
+  return size;
+}
+
+}  // namespace
+
+void appendJSONString(std::string& out, std::string_view text) {
+  out += '"';
+  StringOutput output{out};
+  appendEscaped(output, text);
   out += '"';
 }
 
@@ -188,13 +290,17 @@ std::size_t DocumentWriter::estimatedSize(const GoDecl& record) {
 
 DocumentWriter::DocumentWriter(std::size_t sizeHint) {
   out_.reserve(sizeHint + 2);
+  // A large document is written into pages that nothing has touched yet.
+  source::adviseHugePages(out_.data(), out_.capacity());
   out_ += '[';
 }
 
 void DocumentWriter::add(const RecordView& record) {
-  if (!empty_) out_ += ',';
+  RecordBuffer buffer(out_);
+  if (!empty_) buffer.literal(",");
   empty_ = false;
-  appendRecord(out_, record);
+  appendRecord(buffer, record);
+  buffer.flush();
 }
 
 void DocumentWriter::add(const GoDecl& record) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "source/gallop.h"
+#include "source/huge_pages.h"
 
 namespace declsift::source {
 
@@ -12,6 +13,7 @@ namespace declsift::source {
 PositionTable::PositionTable(std::string fileName, Offset size)
     : fileName_(std::move(fileName)), size_(size), firstLineOfSpan_{0} {
   lineStartsLow_.reserve(static_cast<std::size_t>(size / 16) + 1);
+  adviseHugePages(lineStartsLow_.data(), lineStartsLow_.capacity() * sizeof(std::uint32_t));
   lineStartsLow_.push_back(0);
 }
 
@@ -31,6 +33,8 @@ void PositionTable::enterSpan(Offset offset) {
 }
 
 Offset PositionTable::lineStart(std::size_t index) const {
+  // Any file below 4 GiB has one span.
+  if (firstLineOfSpan_.size() == 1) return lineStartsLow_[index];
   auto span = std::upper_bound(firstLineOfSpan_.begin(), firstLineOfSpan_.end(), index) -
               firstLineOfSpan_.begin() - 1;
   return (static_cast<Offset>(span) << 32) | lineStartsLow_[index];

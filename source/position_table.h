@@ -69,6 +69,14 @@ class PositionTable {
   // The file name in effect at `offset`: the last directive's, else the path.
   const std::string& reportedFileName(Offset offset) const;
 
+  // Whether any line directive applies: without one, every reported line
+  // is the physical line.
+  bool hasDirectives() const { return !directives_.empty(); }
+  // The offset at which physical line `line` (1 up to lineCount()) begins.
+  Offset physicalLineStart(std::int64_t line) const {
+    return lineStart(static_cast<std::size_t>(line - 1));
+  }
+
   // Every line start, in order.
   std::vector<Offset> lineStarts() const;
   // The lines begun so far: while the scanner fills the table, the line of

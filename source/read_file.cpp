@@ -5,7 +5,6 @@
 #include <climits>
 #include <fcntl.h>
 #include <string>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,12 +18,6 @@ FileContents failure(const char* operation, const std::string& path, int number)
   result.failure = operationFailure(operation, path, number);
   result.errorNumber = number;
   return result;
-}
-
-// Not zeroed (see FileContents). Null when memory runs out, which is a read
-// failure like any other.
-std::unique_ptr<char[]> uninitializedBuffer(std::size_t size) {
-  return std::unique_ptr<char[]>(new (std::nothrow) char[size]);
 }
 
 class FileDescriptor {
@@ -107,22 +100,23 @@ FileContents readWholeFile(const std::string& path, Opening opening) {
   }
 
   FileContents result;
-  result.buffer = uninitializedBuffer(capacity);
+  // Empty when memory runs out, which is a read failure like any other.
+  result.buffer = FileBuffer::allocate(capacity);
   if (!result.buffer) return failure("read", path, ENOMEM);
   std::size_t used = 0;
   for (;;) {
     if (used == capacity) {
-      auto larger = uninitializedBuffer(capacity * 2);
+      FileBuffer larger = FileBuffer::allocate(capacity * 2);
       if (!larger) {
         // What was read goes first, so that the failure text has room.
         result.buffer.reset();
         return failure("read", path, ENOMEM);
       }
-      std::copy(result.buffer.get(), result.buffer.get() + used, larger.get());
+      std::copy(result.buffer.data(), result.buffer.data() + used, larger.data());
       result.buffer = std::move(larger);
       capacity *= 2;
     }
-    ssize_t count = ::read(fd, result.buffer.get() + used, capacity - used);
+    ssize_t count = ::read(fd, result.buffer.data() + used, capacity - used);
     if (count < 0) {
       if (errno == EINTR) continue;
       return failure("read", path, errno);

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
+
+#include "source/file_buffer.h"
 
 namespace declsift::source {
 
@@ -12,15 +13,14 @@ namespace declsift::source {
 // "read PATH: cannot allocate memory" (ENOMEM).
 struct FileContents {
   bool ok = false;
-  // The buffer is not zeroed before the file is read into it: for a large
-  // file that would cost as much as the read.
-  std::unique_ptr<char[]> buffer;
+  // The bytes are `size` bytes at the start of the buffer (see FileBuffer).
+  FileBuffer buffer;
   std::size_t size = 0;
   std::string failure;
   // The error number behind the failure, 0 on success.
   int errorNumber = 0;
 
-  std::string_view bytes() const { return {buffer.get(), size}; }
+  std::string_view bytes() const { return {buffer.data(), size}; }
 };
 
 // How the file is opened.

@@ -78,17 +78,17 @@ TEST(DeclarationWalkTest, SkipsMissingEntriesAndKeepsRecordsBefore) {
   function->name = nodes.identifier("f", 58);
   function->type = signature;
 
-  DeclarationWalk walk;
+  source::PositionTable table = tenLines();
+  DeclarationWalk walk(table);
   walk.declaration(*general);
   walk.declaration(*nodes.make<BadDecl>());
   walk.declaration(*function);
 
-  source::PositionTable table = tenLines();
   DocumentationIndex documentation({}, table);
   std::vector<GoDecl> records(1);
   records[0].Name = "package";
   records[0].Type = "package";
-  walk.appendRecords(documentation, table, records);
+  walk.appendRecords(documentation, records);
 
   EXPECT_EQ(namesAndKinds(records),
             (std::vector<std::string>{"package:package", "Untyped:type", "y:var", "f:func"}));

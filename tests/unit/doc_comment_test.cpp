@@ -109,7 +109,7 @@ struct RandomFile {
   std::vector<source::Offset> probes;
 };
 
-RandomFile randomFile(std::mt19937& random) {
+RandomFile randomFile(std::mt19937& random, bool withDirectives) {
   RandomFile file;
   std::string& text = file.source;
   std::vector<source::LineDirective> directives;
@@ -123,7 +123,9 @@ RandomFile randomFile(std::mt19937& random) {
   int lines = 5 + pick(60);
   for (int line = 0; line < lines; ++line) {
     file.probes.push_back(static_cast<source::Offset>(text.size()));
-    switch (pick(8)) {
+    int kind = pick(8);
+    if (!withDirectives && (kind == 5 || kind == 6)) kind = 2;
+    switch (kind) {
       case 0: break;
       case 1: text += "x = 1"; break;
       case 2: addComment("// note " + std::to_string(pick(3))); break;
@@ -168,10 +170,12 @@ RandomFile randomFile(std::mt19937& random) {
   return file;
 }
 
+// Files without line directives take the index's search by offsets, the
+// others its sorted end lines.
 TEST(DocumentationIndexTest, AgreesWithBackwardVisitOnRandomFiles) {
   std::mt19937 random(20240601);
-  for (int round = 0; round < 400; ++round) {
-    RandomFile file = randomFile(random);
+  for (int round = 0; round < 800; ++round) {
+    RandomFile file = randomFile(random, round % 2 == 0);
     FileComments comments{file.source, file.comments, file.groups};
     DocumentationIndex index(comments, *file.table);
     for (source::Offset probe : file.probes) {
@@ -189,13 +193,15 @@ struct IgnoreDeclarations : syntax::DeclarationSink {
 // A random Go file that parses: declarations with and without trailing
 // comments, comment lines and blocks, directives, comments in bodies and
 // line directives in both forms.
-std::string randomGoFile(std::mt19937& random) {
+std::string randomGoFile(std::mt19937& random, bool withDirectives) {
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   std::string text = pick(2) == 0 ? "package p\n" : "// Package p.\npackage p\n";
   int lines = 5 + pick(80);
   for (int i = 0; i < lines; ++i) {
     std::string n = std::to_string(i);
-    switch (pick(10)) {
+    int kind = pick(10);
+    if (!withDirectives && (kind == 5 || kind == 6)) kind = 3;
+    switch (kind) {
       case 0: text += "\n"; break;
       case 1: text += "var v" + n + " = 1\n"; break;
       case 2: text += "var t" + n + " = 1 // trailing " + n + "\n"; break;
@@ -213,8 +219,8 @@ std::string randomGoFile(std::mt19937& random) {
 
 TEST(DocumentationIndexTest, AgreesWithBackwardVisitOnParsedFiles) {
   std::mt19937 random(7);
-  for (int round = 0; round < 150; ++round) {
-    std::string text = randomGoFile(random);
+  for (int round = 0; round < 300; ++round) {
+    std::string text = randomGoFile(random, round % 2 == 0);
     source::PositionTable table("r.go", static_cast<source::Offset>(text.size()));
     syntax::ErrorList errors(table);
     IgnoreDeclarations sink;

@@ -38,6 +38,38 @@ TEST_P(AppendJSONStringTest, WritesExactBytesInsideLongPlainText) {
   }
 }
 
+GoDecl record(std::string name, std::string type) {
+  GoDecl decl;
+  decl.Name = std::move(name);
+  decl.Type = std::move(type);
+  return decl;
+}
+
+// A record is gathered in a buffer of its own before it reaches the
+// document: a text, short or too long for the buffer to take, must come out
+// in every member as appendJSONString writes it.
+TEST_P(AppendJSONStringTest, WritesTheSameBytesInEveryMemberOfARecord) {
+  for (std::size_t tail : {0, 100}) {
+    const std::string text = GetParam().text + std::string(tail, 'q');
+    GoDecl decl = record(text, "struct");
+    decl.Fields = {text, text};
+    decl.DocComment = text;
+    std::string expected = "[{\"name\":";
+    appendJSONString(expected, text);
+    expected += ",\"type\":\"struct\",\"fields\":[";
+    appendJSONString(expected, text);
+    expected += ',';
+    appendJSONString(expected, text);
+    expected += ']';
+    if (!text.empty()) {
+      expected += ",\"doc_comment\":";
+      appendJSONString(expected, text);
+    }
+    expected += ",\"start_line\":0,\"end_line\":0}]";
+    EXPECT_EQ(encodeDecls({decl}), expected) << tail;
+  }
+}
+
 TEST(JsonRunsTest, BulkEndsMatchPlainEndsForEveryByteAtEveryLane) {
   constexpr std::size_t kLength = 37;
   for (int value = 0; value < 256; ++value) {
@@ -47,6 +79,24 @@ TEST(JsonRunsTest, BulkEndsMatchPlainEndsForEveryByteAtEveryLane) {
       for (std::size_t from : {0, 1, 15}) {
         ASSERT_EQ(json_runs::bulkEnd(text, from), json_runs::plainEnd(text, from))
             << "byte " << value << " at " << at << ", from " << from;
+      }
+    }
+  }
+}
+
+// The last bytes, fewer than sixteen, of texts both shorter and longer than
+// sixteen, from every start; the bytes around those that stop a run ('"',
+// '&', '<', '>' and '\\' among them).
+TEST(JsonRunsTest, BulkEndsMatchPlainEndsInEveryTail) {
+  for (std::size_t length = 0; length <= 33; ++length) {
+    for (int value : {0x00, 0x1f, 0x20, 0x22, 0x26, 0x3c, 0x3e, 0x5c, 0x7f, 0x80, 0xff}) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string text(length, 'y');
+        if (at < length) text[at] = static_cast<char>(value);
+        for (std::size_t from = 0; from <= length; ++from) {
+          ASSERT_EQ(json_runs::bulkEnd(text, from), json_runs::plainEnd(text, from))
+              << "length " << length << ", byte " << value << " at " << at << ", from " << from;
+        }
       }
     }
   }
@@ -122,13 +172,6 @@ INSTANTIATE_TEST_SUITE_P(
                        "x\xef\xbf\xbd\xef\xbf\xbd"}),
     [](const testing::TestParamInfo<WellFormedCase>& info) { return info.param.label; });
 
-GoDecl record(std::string name, std::string type) {
-  GoDecl decl;
-  decl.Name = std::move(name);
-  decl.Type = std::move(type);
-  return decl;
-}
-
 TEST(EncodeDeclsTest, EmptyListIsEmptyArray) { EXPECT_EQ(encodeDecls({}), "[]"); }
 
 TEST(EncodeDeclsTest, LeavesOutEmptyMembersButAlwaysWritesLines) {
@@ -173,6 +216,18 @@ TEST(EncodeDeclsTest, WritesLineNumbersExactly) {
     EXPECT_EQ(encodeDecls({decl}), std::string("[{\"name\":\"v\",\"type\":\"var\",\"start_line\":") +
                                        line.text + ",\"end_line\":" + line.text + "}]");
   }
+}
+
+TEST(EncodeDeclsTest, ARecordLargerThanItsBufferIsWrittenWhole) {
+  GoDecl big = record("Big", "struct");
+  std::string expected = R"([{"name":"Big","type":"struct","fields":[)";
+  for (int i = 0; i < 200; ++i) {
+    big.Fields.push_back("F" + std::to_string(i) + " `json:\"<&>\"`");
+    if (i > 0) expected += ',';
+    expected += "\"F" + std::to_string(i) + R"( `json:\"\u003c\u0026\u003e\"`")";
+  }
+  expected += R"(],"start_line":0,"end_line":0}])";
+  EXPECT_EQ(encodeDecls({big}), expected);
 }
 
 // The three records of a small file: a package comment with characters
