@@ -72,16 +72,13 @@ class PositionTable {
   // Whether any line directive applies: without one, every reported line
   // is the physical line.
   bool hasDirectives() const { return !directives_.empty(); }
-  // The offset at which physical line `line` (1 up to lineCount()) begins.
+  // The offset at which physical line `line` (from 1) begins.
   Offset physicalLineStart(std::int64_t line) const {
     return lineStart(static_cast<std::size_t>(line - 1));
   }
 
   // Every line start, in order.
   std::vector<Offset> lineStarts() const;
-  // The lines begun so far: while the scanner fills the table, the line of
-  // the byte it has reached.
-  std::int64_t lineCount() const { return static_cast<std::int64_t>(lineStartsLow_.size()); }
 
  private:
   // The directive in effect at `offset`, or nullptr.
