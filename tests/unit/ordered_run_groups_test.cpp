@@ -43,7 +43,7 @@ TEST(BatchRunGroups, LargeFilesAmongSmallEqualThePlainWalk) {
     const bool large = number / 16 % 2 == 1 || number == 79;
     char name[16];
     std::snprintf(name, sizeof name, "f%03d.go", number);
-    const std::size_t bytes = number == 79 ? 400'000 : large ? 70'000 + 1'000 * (number % 16) : 200;
+    const std::size_t bytes = number == 79 ? 200'000 : large ? 70'000 + 1'000 * (number % 16) : 200;
     std::ofstream(root / name) << goFile(number, bytes, number % 13 == 0);
   }
   std::vector<std::string> walked;
