@@ -68,11 +68,10 @@ void closeDescriptor(int& fd) {
 }
 
 // The size of the regular file `name` in `directory`: from `info` when a
-// stat call already filled it, else from a call of its own; 0 when that
-// fails (the read then says why).
-std::uint64_t sizeOf(int directory, const std::string& name, bool typeFromEntry,
-                     struct stat& info) {
-  if (typeFromEntry && ::fstatat(directory, name.c_str(), &info, 0) != 0) return 0;
+// stat call already filled it (the directory gave no type, or a link's),
+// else from a call of its own; 0 when that fails (the read then says why).
+std::uint64_t sizeOf(int directory, const std::string& name, bool infoFilled, struct stat& info) {
+  if (!infoFilled && ::fstatat(directory, name.c_str(), &info, 0) != 0) return 0;
   return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -307,7 +306,7 @@ struct Walk::State {
     }
     if (type == DT_REG) {
       if (!endsWithGo(entry.name)) return false;
-      if (options.sizes) item.size = sizeOf(top.fd, entry.name, type == entry.type, info);
+      if (options.sizes) item.size = sizeOf(top.fd, entry.name, type != entry.type, info);
       item.path = std::move(path);
       item.walked = true;
       return true;
