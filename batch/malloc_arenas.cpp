@@ -14,4 +14,9 @@ void boundMallocArenas() {
   ::mallopt(M_ARENA_MAX, static_cast<int>(std::max<rlim_t>(1, limit.rlim_cur / 8 / kArenaBytes)));
 }
 
+void fixMmapThreshold() {
+  constexpr int kMappedBlockBytes = 256 << 10;
+  ::mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+}
+
 }  // namespace declsift::batch

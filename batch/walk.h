@@ -20,6 +20,9 @@ struct WalkOptions {
   // one without "/" against the entry's name, one with "/" against its path
   // below the named directory.
   std::vector<std::string> exclude = {};
+  // Give each file its size (WalkItem::size), at the cost of a stat call
+  // each: a listing has no use for it.
+  bool sizes = false;
 };
 
 // One thing that the walk found: a file to describe, or a path that could
@@ -38,6 +41,10 @@ struct WalkItem {
   // A file that the walk found in a directory, as opposed to one named: it
   // is read only while it is a regular file (source::Opening::kWalked).
   bool walked = false;
+  // With WalkOptions::sizes, a walked file's size when the walk found it,
+  // else 0: only a hint for the order of the work, since the file may
+  // change before it is read.
+  std::uint64_t size = 0;
 
   bool isFile() const { return failure.empty(); }
 };

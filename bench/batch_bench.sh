@@ -16,8 +16,9 @@
 # file, one thread) against -j 1.
 # On a generated tree of SMALL_FILES (default 200,000) tiny files: the walk
 # alone (--list) against find -name '*.go', and a whole run. Peak memory
-# of the runs on all cores, from GNU time. Each figure is the best of RUNS
-# (default 3) with a warm page cache. BUILD_DIR defaults to build/release.
+# of the runs on all cores, from GNU time, as the median of at least 5
+# runs (least-most). Each time is the best of RUNS (default 3) with a warm
+# page cache. BUILD_DIR defaults to build/release.
 set -euo pipefail
 
 build=${1:-build/release}
@@ -54,9 +55,18 @@ best() {
   done
   awk -v ns="$best_ns" 'BEGIN { printf "%.3f", ns / 1e9 }'
 }
+# peak_mb COMMAND...: the median peak memory (GNU time's %M) of
+# max(RUNS, 5) runs, in MB, and the least and most after it: peak memory
+# varies by some 15 % from run to run.
 peak_mb() {
-  /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true
-  tail -n 1 "$work/peak" | awk '{ printf "%.1f", $1 / 1024 }'
+  local peaks=$work/peaks
+  : >"$peaks"
+  for _ in $(seq "$(( runs > 5 ? runs : 5 ))"); do
+    /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true
+    tail -n 1 "$work/peak" >>"$peaks"
+  done
+  sort -n "$peaks" | awk '{ peak[NR] = $1 } END {
+    printf "%.1f (%.1f-%.1f)", peak[int((NR + 1) / 2)] / 1024, peak[1] / 1024, peak[NR] / 1024 }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
@@ -96,7 +106,8 @@ printf 'ratio all cores / find|xargs -P: %s\n' "$(ratio "$all" "$fx")"
 # one process per file on one core.
 printf 'ratio all cores / ctags -R (as 0.77 x one process per file): %s\n' \
   "$(ratio "$all" "$(awk -v p="$ppf" 'BEGIN { print 0.77 * p }')")"
-printf 'peak memory, all cores: %s MB\n' "$(peak_mb "$batch" --all "$go_src")"
+tree_peak=$(peak_mb "$batch" --all "$go_src")
+printf 'peak memory, all cores: %s MB\n' "$tree_peak"
 
 # The library on the tree in memory against -j 1, alternating, so that both
 # see the same load.
@@ -121,7 +132,9 @@ for index in $(seq 16); do
       "$(peak_mb "$batch" --all "$copies_dir")"
   fi
 done
-printf '16 copies: peak memory, all cores: %s MB\n' "$(peak_mb "$batch" --all "$copies_dir")"
+copies_peak=$(peak_mb "$batch" --all "$copies_dir")
+printf '16 copies: peak memory, all cores: %s MB, %s x the tree'\''s\n' "$copies_peak" \
+  "$(ratio "${copies_peak%% *}" "${tree_peak%% *}")"
 rm -rf "$copies_dir"
 
 tree=$work/small

@@ -204,6 +204,7 @@ int runProgram(int argc, char** argv, std::optional<batch::LineOutput>& output) 
   }
   batch::PathSource paths = pathSource(options, list.get());
   batch::boundMallocArenas();
+  batch::fixMmapThreshold();
   output.emplace(STDOUT_FILENO);
   int status = options.list ? listFiles(std::move(paths), options, *output)
                             : describeFiles(std::move(paths), options, list.get(), *output);
