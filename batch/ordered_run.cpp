@@ -54,6 +54,12 @@ constexpr std::size_t kReadyAtOnce = 64;
 constexpr std::size_t kGroupSize = 64;
 constexpr std::uint64_t kLargeFileBytes = std::uint64_t{64} << 10;
 constexpr std::size_t kWorkerGroupSize = 8;
+// A file's size costs the walk a stat call, and orders the work only where
+// files wait for workers: the walk gives sizes while at least this many
+// files per job wait. When the workers take files about as fast as the walk
+// finds them (many small files, many jobs), the walk is what the run waits
+// on, and it goes without.
+constexpr std::size_t kSizesWorthWaiting = kWorkerGroupSize;
 constexpr std::uint64_t kWorkerGroupBytes = kLargeFileBytes;
 constexpr std::uint64_t kLargeBytesInHand = std::uint64_t{4} << 20;
 // Workers get a stack as large as the one the parser keeps for large input
@@ -246,6 +252,7 @@ struct OrderedRun::Shared {
           admit();
         }
         group.clear();
+        walk.giveSizes(waiting() >= kSizesWorthWaiting * options.jobs);
         if (!more) walkEnded = true;
         workerMayGo.notify_all();
         if (!more) {
@@ -395,7 +402,6 @@ struct OrderedRun::Shared {
 OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make_unique<Shared>()) {
   if (options.jobs == 0) options.jobs = defaultJobs();
   if (options.window == 0) options.window = kWindowPerJob * options.jobs;
-  options.walk.sizes = true;
   shared_->options = options;
   shared_->paths = std::move(paths);
   shared_->windowBytes = kWindowBytesPerJob * options.jobs;

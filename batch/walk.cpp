@@ -341,6 +341,8 @@ bool Walk::next(WalkItem& item) {
 
 bool Walk::willAskForPath() const { return state_->stack.empty(); }
 
+void Walk::giveSizes(bool sizes) { state_->options.sizes = sizes; }
+
 PathSource pathsFrom(std::vector<std::string> paths) {
   return [paths = std::move(paths), index = std::size_t{0}](std::string& path) mutable {
     if (index == paths.size()) return false;

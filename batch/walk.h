@@ -21,7 +21,8 @@ struct WalkOptions {
   // below the named directory.
   std::vector<std::string> exclude = {};
   // Give each file its size (WalkItem::size), at the cost of a stat call
-  // each: a listing has no use for it.
+  // each: a listing has no use for it. Walk::giveSizes() changes it as the
+  // walk goes.
   bool sizes = false;
 };
 
@@ -91,6 +92,10 @@ class Walk {
   // Whether the next call of next() begins by taking a named path from the
   // source, which may wait (for standard input, say).
   bool willAskForPath() const;
+
+  // Whether the files found from now on come with their sizes
+  // (WalkOptions::sizes).
+  void giveSizes(bool sizes);
 
  private:
   struct State;
