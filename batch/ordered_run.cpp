@@ -7,15 +7,12 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
-#include <utility>
 
 #include "batch/descriptors.h"
 #include "extract/describe.h"
@@ -31,37 +28,24 @@ namespace {
 // where a tree of a few thousand files does not.
 constexpr std::size_t kPendingLimit = 4096;
 // The window holds finished outcomes up to this many bytes per job, and
-// this many files per job unless the caller sets its own count. Since the
-// largest files start early (below), the output waits on them seldom, and
-// half a megabyte per job keeps the workers going past a file that takes
-// long; more only holds memory that a large tree fills and a small one
-// does not.
+// this many files per job unless the caller sets its own count: wide
+// enough that workers go on past a file that takes long (the generated
+// rewrite rules of the Go compiler run to megabytes) while its outcome
+// holds up the output; more only holds memory that a large tree fills and
+// a small one does not.
 constexpr std::size_t kWindowBytesPerJob = std::size_t{512} << 10;
 constexpr std::size_t kWindowPerJob = 1024;
 // Outcomes that next() moves out of the window at once, at most: enough
 // to take the lock once per many files, few enough that the outcomes out
 // of the window do not double its memory.
 constexpr std::size_t kReadyAtOnce = 64;
-// Items handed from the walk to the workers at once, at most. A worker
-// takes a file of kLargeFileBytes or more alone, the largest in the window
-// first (while the finished outcomes hold less than half the window's
-// bytes), so that the largest files neither end the run late nor hold up
-// the output while the window fills. Smaller ones it takes in walk order,
-// in groups of at most kWorkerGroupSize files and, but for the last file,
-// fewer than kWorkerGroupBytes. Out of walk order, the large files in hand
-// at once hold at most kLargeBytesInHand (or one file larger than that):
-// the memory of their parses is what peaks when many of them meet.
+// Items handed from the walk to the workers at once, at most, and taken by
+// a worker. A worker's group gives back the items it has not started on
+// once it has read this many bytes, if no other worker has taken items
+// since, so that a group of large files does not leave the others idle.
 constexpr std::size_t kGroupSize = 64;
-constexpr std::uint64_t kLargeFileBytes = std::uint64_t{64} << 10;
 constexpr std::size_t kWorkerGroupSize = 8;
-// A file's size costs the walk a stat call, and orders the work only where
-// files wait for workers: the walk gives sizes while at least this many
-// files per job wait. When the workers take files about as fast as the walk
-// finds them (many small files, many jobs), the walk is what the run waits
-// on, and it goes without.
-constexpr std::size_t kSizesWorthWaiting = kWorkerGroupSize;
-constexpr std::uint64_t kWorkerGroupBytes = kLargeFileBytes;
-constexpr std::uint64_t kLargeBytesInHand = std::uint64_t{4} << 20;
+constexpr std::uint64_t kWorkerGroupBytes = std::uint64_t{64} << 10;
 // Workers get a stack as large as the one the parser keeps for large input
 // (outside sanitizer builds), so that it runs in place for every file
 // rather than handing large ones to a thread of its own, which would add a
@@ -130,44 +114,24 @@ unsigned defaultJobs() {
   return hardware > 0 ? hardware : 1;
 }
 
-// A found item and its number in walk order.
-struct Numbered {
-  std::uint64_t number = 0;
-  WalkItem item;
-};
-
-// A large file waiting in the window: its size and number. The largest
-// comes first and, among those of one size, the first found.
-using SizeAndNumber = std::pair<std::uint64_t, std::uint64_t>;
-struct LargerFirst {
-  bool operator()(const SizeAndNumber& a, const SizeAndNumber& b) const {
-    return a.first != b.first ? a.first > b.first : a.second < b.second;
-  }
-};
-
 // Every member from the mutex to `failure` is guarded by it. Sequence numbers count the
-// walk's items from 0: the walk has found `found` of them and next() has
-// handed out `delivered`. An item is in the window once its number is below
-// `delivered + options.window`; the workers start only items in the window,
-// and none while the finished outcomes in it hold `windowBytes` or more,
-// but for the item that next() waits for.
+// walk's items from 0: the walk has found `found` of them, the workers have
+// taken `taken`, and next() has handed out `delivered`. The window lets the
+// workers take an item while fewer than `options.window` items are taken
+// and not handed out, and the finished ones among them hold fewer than
+// `windowBytes`.
 struct OrderedRun::Shared {
   const pid_t owner = ::getpid();
   RunOptions options;
   PathSource paths;
 
   mutable std::mutex mutex;
-  std::condition_variable walkMayGo;     // the start, room for found items, or cancelled
+  std::condition_variable walkMayGo;     // the start, room in `pending`, or cancelled
   std::condition_variable workerMayGo;   // an item within the window, or the end
   std::condition_variable outcomeReady;  // the next outcome, or the end
-  // Found and not started, `waiting()` in all: beyond the window, in walk
-  // order; in it, small files in walk order, and large ones by number and
-  // largest first.
-  std::deque<Numbered> beyond;
-  std::deque<Numbered> small;
-  std::map<std::uint64_t, WalkItem> large;
-  std::set<SizeAndNumber, LargerFirst> largestFirst;
+  std::deque<WalkItem> pending;          // found, not taken; the first is number `taken`
   std::uint64_t found = 0;
+  std::uint64_t taken = 0;
   std::uint64_t delivered = 0;
   // Workers with files in hand, and the most at once: each holds one file
   // open at a time, within the descriptors that the walk leaves.
@@ -178,8 +142,6 @@ struct OrderedRun::Shared {
   std::deque<std::optional<FileOutcome>> finished;
   std::size_t finishedBytes = 0;
   std::size_t windowBytes = 0;
-  // The bytes of the large files that workers have in hand.
-  std::uint64_t largeBytesInHand = 0;
   // Set once every thread of the run is made: until then the walk waits,
   // so that a thread that cannot be made never leaves it waiting in the
   // path source, where nothing could stop it.
@@ -209,25 +171,8 @@ struct OrderedRun::Shared {
     outcomeReady.notify_all();
   }
 
-  std::size_t waiting() const { return beyond.size() + small.size() + large.size(); }
-
-  // Moves the items that the window has reached out of `beyond`.
-  void admit() {
-    while (!beyond.empty() && beyond.front().number < delivered + options.window) {
-      Numbered& next = beyond.front();
-      if (next.item.size >= kLargeFileBytes) {
-        largestFirst.emplace(next.item.size, next.number);
-        large.emplace(next.number, std::move(next.item));
-      } else {
-        small.push_back(std::move(next));
-      }
-      beyond.pop_front();
-    }
-  }
-
   // Hands the found items over in groups, to take the lock once per group;
   // a group goes out early when the walk is about to wait for a named path.
-  // The first groups are shorter, so that the workers start at once.
   void walkLoop() {
     {
       std::unique_lock lock(mutex);
@@ -237,22 +182,19 @@ struct OrderedRun::Shared {
     try {
       Walk walk(std::move(paths), options.walk);
       std::vector<WalkItem> group;
-      std::size_t groupSize = 1;
       WalkItem item;
       for (;;) {
         const bool more = walk.next(item);
         if (more) group.push_back(std::move(item));
-        if (more && group.size() < groupSize && !walk.willAskForPath()) continue;
-        groupSize = std::min(2 * groupSize, kGroupSize);
+        if (more && group.size() < kGroupSize && !walk.willAskForPath()) continue;
         std::unique_lock lock(mutex);
         for (WalkItem& found : group) {
-          walkMayGo.wait(lock, [&] { return cancelled || waiting() < kPendingLimit; });
+          walkMayGo.wait(lock, [&] { return cancelled || pending.size() < kPendingLimit; });
           if (cancelled) return;
-          beyond.push_back({this->found++, std::move(found)});
-          admit();
+          pending.push_back(std::move(found));
+          ++this->found;
         }
         group.clear();
-        walk.giveSizes(waiting() >= kSizesWorthWaiting * options.jobs);
         if (!more) walkEnded = true;
         workerMayGo.notify_all();
         if (!more) {
@@ -265,121 +207,86 @@ struct OrderedRun::Shared {
     }
   }
 
-  // The window's bytes: with half of them used, workers take files in walk
-  // order only, so that the outcomes of large files finished early leave
-  // room for the files before them; with all used, only the file that
-  // next() waits for, and those after it.
-  bool inWalkOrderOnly() const { return 2 * finishedBytes >= windowBytes; }
-  bool windowFull() const { return finishedBytes >= windowBytes; }
-
-  enum class Pick { kNothing, kLarge, kSmallGroup };
-  struct Choice {
-    Pick pick = Pick::kNothing;
-    SizeAndNumber large;  // with kLarge
-    // With kSmallGroup: the small files to take come before this number.
-    std::uint64_t before = 0;
-  };
-
-  // What a worker may start now: out of walk order, the largest of the
-  // large files that fits, or else small files; in walk order only, the
-  // first file waiting, and after a small file the small ones up to the
-  // next large one.
-  Choice choose() const {
-    if (busy >= mostBusy || (small.empty() && large.empty())) return {};
-    const std::uint64_t firstLarge = large.empty() ? found : large.begin()->first;
-    const std::uint64_t firstSmall = small.empty() ? found : small.front().number;
-    if (windowFull() && std::min(firstLarge, firstSmall) != delivered) return {};
-    if (!inWalkOrderOnly()) {
-      // The largest that fits beside those in hand, or any when none is.
-      const std::uint64_t room = largeBytesInHand == 0
-                                     ? UINT64_MAX
-                                     : kLargeBytesInHand - std::min(kLargeBytesInHand, largeBytesInHand);
-      const auto largest = largestFirst.lower_bound({room, 0});
-      if (largest != largestFirst.end()) return {Pick::kLarge, *largest, 0};
-      if (!small.empty()) return {Pick::kSmallGroup, {}, found};
-    }
-    if (firstSmall < firstLarge) return {Pick::kSmallGroup, {}, firstLarge};
-    return {Pick::kLarge, {large.begin()->second.size, firstLarge}, 0};
+  bool windowHasRoom() const {
+    return taken < delivered + options.window && finishedBytes < windowBytes;
   }
 
-  // Moves into `items` what choose() picked; a group of small files holds
-  // a share of those waiting, so that small files cost the lock once per
-  // group.
-  void take(const Choice& choice, std::vector<Numbered>& items) {
-    if (choice.pick == Pick::kLarge) {
-      takeLarge(items, choice.large);
-      return;
-    }
-    const std::size_t share = std::max<std::size_t>(1, small.size() / (2 * options.jobs));
-    const std::size_t count = std::min(share, kWorkerGroupSize);
-    std::uint64_t bytes = 0;
-    while (items.size() < count && !small.empty() && bytes < kWorkerGroupBytes &&
-           small.front().number < choice.before) {
-      bytes += small.front().item.size;
-      items.push_back(std::move(small.front()));
-      small.pop_front();
-    }
-  }
-
-  void takeLarge(std::vector<Numbered>& items, SizeAndNumber key) {
-    largestFirst.erase(key);
-    largeBytesInHand += key.first;
-    auto node = large.extract(key.second);
-    items.push_back({key.second, std::move(node.mapped())});
-  }
-
+  // Takes a group of items at a time: a share of those waiting, within the
+  // window, so that small files cost the lock once per group.
   void workLoop() {
     try {
-      std::vector<Numbered> items;
+      std::vector<WalkItem> items;
       std::vector<FileOutcome> outcomes;
       std::unique_lock lock(mutex);
       for (;;) {
         workerMayGo.wait(lock, [&] {
-          return cancelled || (walkEnded && waiting() == 0) || choose().pick != Pick::kNothing;
+          return cancelled || (walkEnded && pending.empty()) ||
+                 (!pending.empty() && windowHasRoom() && busy < mostBusy);
         });
-        const Choice choice = choose();
-        if (cancelled || choice.pick == Pick::kNothing) return;
-        const bool walkWaited = waiting() >= kPendingLimit;
-        take(choice, items);
+        if (cancelled || pending.empty()) return;
+        const std::uint64_t first = taken;
+        const std::size_t room = static_cast<std::size_t>(delivered + options.window - taken);
+        const std::size_t share = std::max<std::size_t>(1, pending.size() / (2 * options.jobs));
+        std::size_t count = std::min({share, room, kWorkerGroupSize});
+        for (std::size_t index = 0; index < count; ++index) {
+          items.push_back(std::move(pending.front()));
+          pending.pop_front();
+        }
+        taken += count;
         ++busy;
-        if (walkWaited) walkMayGo.notify_one();
+        if (pending.size() + count >= kPendingLimit) walkMayGo.notify_one();
         lock.unlock();
-        for (Numbered& item : items) outcomes.push_back(describeItem(item.item, options.work));
-        lock.lock();
-        bool headFinished = false;
-        bool largeFinished = false;
-        for (std::size_t index = 0; index < items.size(); ++index) {
-          headFinished |= items[index].number == delivered;
-          if (items[index].item.size >= kLargeFileBytes) {
-            largeBytesInHand -= items[index].item.size;
-            largeFinished = true;
+        std::uint64_t bytes = 0;
+        bool mayGiveBack = true;
+        for (WalkItem& item : items) {
+          outcomes.push_back(describeItem(item, options.work));
+          bytes += outcomes.back().sourceBytes;
+          if (mayGiveBack && bytes >= kWorkerGroupBytes && outcomes.size() < count) {
+            mayGiveBack = giveBack(items, first, count, outcomes.size());
+            if (mayGiveBack) {
+              count = outcomes.size();
+              break;
+            }
           }
-          const std::size_t at = static_cast<std::size_t>(items[index].number - delivered);
+        }
+        items.clear();
+        lock.lock();
+        for (std::size_t index = 0; index < count; ++index) {
+          const std::size_t at = static_cast<std::size_t>(first + index - delivered);
           if (finished.size() <= at) finished.resize(at + 1);
           finishedBytes += heldBytes(outcomes[index]);
           finished[at] = std::move(outcomes[index]);
         }
-        items.clear();
         outcomes.clear();
-        const bool busiest = busy-- == mostBusy;
-        // A large file done makes room for the large ones waiting.
-        if (largeFinished && !large.empty()) {
-          workerMayGo.notify_all();
-        } else if (busiest) {
-          workerMayGo.notify_one();
-        }
-        if (headFinished) outcomeReady.notify_one();
+        if (busy-- == mostBusy) workerMayGo.notify_one();
+        if (first == delivered) outcomeReady.notify_one();
       }
     } catch (...) {
       fail(std::current_exception());
     }
   }
 
+  // Puts the items of a group from `described` on back at the front of
+  // `pending` for any worker to take, unless another worker has taken items
+  // after the group (they are then busy, and the group's numbers no longer
+  // run on into `pending`). Takes the lock; true when the items went back.
+  bool giveBack(std::vector<WalkItem>& items, std::uint64_t first, std::size_t count,
+                std::size_t described) {
+    std::lock_guard lock(mutex);
+    if (taken != first + count) return false;
+    for (std::size_t index = count; index-- > described;) {
+      pending.push_front(std::move(items[index]));
+    }
+    taken = first + described;
+    workerMayGo.notify_all();
+    return true;
+  }
+
   bool over() const { return cancelled || (walkEnded && delivered == found); }
   bool nextReady() const { return !finished.empty() && finished.front().has_value(); }
 
   // With the lock held and the next outcome ready: moves it and those ready
-  // after it to `ready`, out of the window, which then reaches further.
+  // after it, kReadyAtOnce at most, to `ready`, out of the window.
   void takeReady() {
     while (nextReady() && ready.size() < kReadyAtOnce) {
       finishedBytes -= heldBytes(*finished.front());
@@ -387,7 +294,6 @@ struct OrderedRun::Shared {
       finished.pop_front();
       ++delivered;
     }
-    admit();
     workerMayGo.notify_all();
   }
 

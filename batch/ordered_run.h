@@ -58,8 +58,8 @@ struct RunOptions {
   // The most files, counted from the oldest one not yet taken by next(),
   // that the workers may have started or finished; 0 for 1,024 per job.
   // Besides, a worker starts no file while the finished outcomes in the
-  // window hold half a megabyte per job or more, but for the file that
-  // next() waits for. Both bound the memory held by finished outcomes.
+  // window hold a megabyte per job or more. Both bound the memory held by
+  // finished outcomes.
   std::size_t window = 0;
   Work work = Work::kDocument;
 };
@@ -70,16 +70,14 @@ unsigned defaultJobs();
 
 // Walks `paths` on a thread of its own and describes the files found on
 // `jobs` worker threads, handing out the outcomes in walk order. The path
-// source is called on the walk's thread. Memory holds the window's
-// outcomes and a few dozen more (taken from it but not yet handed out), and
-// a bounded list of found paths, whatever the number of files. Within the
-// window the workers start the largest files first (the walk gives each
-// file's size), so that a large file found late neither ends the run alone
-// nor holds up the output while the window fills; smaller files they take
-// in walk order, a few at a time, so that tiny files do not cost a wake-up
-// each. Destroying the run stops it: the walk stops at once (after a call
-// of the path source in progress returns), each worker after the files in
-// hand, and the threads are joined.
+// source is called on the walk's thread. Memory holds at most twice the
+// window's outcomes (those in the window and those taken from it but not
+// yet handed out) and a bounded list of found paths, whatever the number
+// of files. The threads hand the files over in small groups, so that tiny
+// files do not cost a wake-up each; a worker whose group turns out to hold
+// large files gives back those it has not started on. Destroying the run stops it: the walk
+// stops at once (after a call of the path source in progress returns),
+// each worker after the file in hand, and the threads are joined.
 //
 // When fewer than `jobs` workers can be made, the run goes on with those
 // that were (jobs() says how many); when not even the walk's thread and one

@@ -67,14 +67,6 @@ void closeDescriptor(int& fd) {
   fd = -1;
 }
 
-// The size of the regular file `name` in `directory`: from `info` when a
-// stat call already filled it (the directory gave no type, or a link's),
-// else from a call of its own; 0 when that fails (the read then says why).
-std::uint64_t sizeOf(int directory, const std::string& name, bool infoFilled, struct stat& info) {
-  if (!infoFilled && ::fstatat(directory, name.c_str(), &info, 0) != 0) return 0;
-  return static_cast<std::uint64_t>(info.st_size);
-}
-
 bool isFrame(int fd, const Frame& frame) {
   struct stat info {};
   return ::fstat(fd, &info) == 0 && info.st_dev == frame.device && info.st_ino == frame.inode;
@@ -306,7 +298,6 @@ struct Walk::State {
     }
     if (type == DT_REG) {
       if (!endsWithGo(entry.name)) return false;
-      if (options.sizes) item.size = sizeOf(top.fd, entry.name, type != entry.type, info);
       item.path = std::move(path);
       item.walked = true;
       return true;
@@ -340,8 +331,6 @@ bool Walk::next(WalkItem& item) {
 }
 
 bool Walk::willAskForPath() const { return state_->stack.empty(); }
-
-void Walk::giveSizes(bool sizes) { state_->options.sizes = sizes; }
 
 PathSource pathsFrom(std::vector<std::string> paths) {
   return [paths = std::move(paths), index = std::size_t{0}](std::string& path) mutable {

@@ -20,10 +20,6 @@ struct WalkOptions {
   // one without "/" against the entry's name, one with "/" against its path
   // below the named directory.
   std::vector<std::string> exclude = {};
-  // Give each file its size (WalkItem::size), at the cost of a stat call
-  // each: a listing has no use for it. Walk::giveSizes() changes it as the
-  // walk goes.
-  bool sizes = false;
 };
 
 // One thing that the walk found: a file to describe, or a path that could
@@ -42,10 +38,6 @@ struct WalkItem {
   // A file that the walk found in a directory, as opposed to one named: it
   // is read only while it is a regular file (source::Opening::kWalked).
   bool walked = false;
-  // With WalkOptions::sizes, a walked file's size when the walk found it,
-  // else 0: only a hint for the order of the work, since the file may
-  // change before it is read.
-  std::uint64_t size = 0;
 
   bool isFile() const { return failure.empty(); }
 };
@@ -92,10 +84,6 @@ class Walk {
   // Whether the next call of next() begins by taking a named path from the
   // source, which may wait (for standard input, say).
   bool willAskForPath() const;
-
-  // Whether the files found from now on come with their sizes
-  // (WalkOptions::sizes).
-  void giveSizes(bool sizes);
 
  private:
   struct State;

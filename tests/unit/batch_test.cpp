@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -20,7 +19,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "address_space.h"
@@ -143,34 +141,6 @@ TEST(BatchWalk, NamedPaths) {
   EXPECT_EQ(missing[0].failure, extract::encodeFile(prefix + "gone.go").failureText);
   EXPECT_EQ(missing[0].errorNumber, ENOENT);
   EXPECT_EQ(missing[0].status, extract::kReadFailure);
-}
-
-// With sizes, each walked file carries its size as the walk found it: a
-// link to a file the size of the file, not of the link; a named file has
-// none (it is not stat'ed as a walked one), and without sizes nothing has.
-TEST(BatchWalk, Sizes) {
-  ScratchTree tree;
-  tree.file("d/a.go", std::string(3000, '/'));
-  tree.file("d/empty.go", "");
-  tree.file("named.go", "package p\n");
-  tree.link("a.go", "d/link.go");
-  const std::string prefix = tree.root() + "/";
-  struct Case {
-    const char* what;
-    bool sizes;
-    std::vector<std::pair<std::string, std::uint64_t>> expected;
-  };
-  const Case cases[] = {
-      {"sizes", true, {{"d/a.go", 3000}, {"d/empty.go", 0}, {"d/link.go", 3000}, {"named.go", 0}}},
-      {"no sizes", false, {{"d/a.go", 0}, {"d/empty.go", 0}, {"d/link.go", 0}, {"named.go", 0}}},
-  };
-  for (const Case& test : cases) {
-    std::vector<std::pair<std::string, std::uint64_t>> walked;
-    for (const WalkItem& item : walkAll({prefix + "d", prefix + "named.go"}, {.sizes = test.sizes})) {
-      walked.emplace_back(item.path.substr(prefix.size()), item.size);
-    }
-    EXPECT_EQ(walked, test.expected) << test.what;
-  }
 }
 
 // A tree deeper than PATH_MAX: each directory is opened relative to the one

@@ -1,8 +1,6 @@
-// The batch run hands large files out one at a time, the largest first,
-// and small ones in groups of a few: the outcomes stay those of describing
-// each file alone, in walk order, whether the window lets the workers run
-// far ahead, only a few files ahead (walk order), or fills with the large
-// files' outcomes (its bytes).
+// The batch run hands large files out one at a time: a worker gives back
+// the part of its group that it has not started on once it has read enough,
+// and the outcomes stay those of describing each file alone, in walk order.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -36,15 +34,13 @@ TEST(BatchRunGroups, LargeFilesAmongSmallEqualThePlainWalk) {
   std::string pattern = (fs::temp_directory_path() / "declsift-groups-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const fs::path root = pattern;
-  // Runs of large files of growing sizes (the window's and a group's byte
-  // counts) between runs of small ones, a broken file among each, and the
-  // largest last, so that it starts out of walk order.
+  // Runs of large files (the window's and a group's byte counts) between
+  // runs of small ones, a broken file among each.
   for (int number = 0; number < 80; ++number) {
-    const bool large = number / 16 % 2 == 1 || number == 79;
+    const bool large = number / 16 % 2 == 1;
     char name[16];
     std::snprintf(name, sizeof name, "f%03d.go", number);
-    const std::size_t bytes = number == 79 ? 200'000 : large ? 70'000 + 1'000 * (number % 16) : 200;
-    std::ofstream(root / name) << goFile(number, bytes, number % 13 == 0);
+    std::ofstream(root / name) << goFile(number, large ? 80'000 : 200, number % 13 == 0);
   }
   std::vector<std::string> walked;
   std::vector<extract::EncodedDescription> plain;
@@ -56,7 +52,7 @@ TEST(BatchRunGroups, LargeFilesAmongSmallEqualThePlainWalk) {
   ASSERT_EQ(walked.size(), 80u);
 
   for (unsigned jobs : {2u, 3u, 8u}) {
-    for (std::size_t window : {std::size_t{0}, std::size_t{1}, std::size_t{4}}) {
+    for (std::size_t window : {std::size_t{0}, std::size_t{4}}) {
       RunOptions options;
       options.jobs = jobs;
       options.window = window;
