@@ -102,10 +102,14 @@ printf 'one declsift process per file, one core: %s s\n' "$ppf"
 printf 'find | xargs -0 -n1 -P%s declsift: %s s\n' "$cores" "$fx"
 printf 'ratio -j 1 (one core) / one process per file: %s\n' "$(ratio "$j1_pinned" "$ppf")"
 printf 'ratio all cores / find|xargs -P: %s\n' "$(ratio "$all" "$fx")"
-# ctags is not run here; its time on this tree was measured once as 0.77 x
-# one process per file on one core.
-printf 'ratio all cores / ctags -R (as 0.77 x one process per file): %s\n' \
-  "$(ratio "$all" "$(awk -v p="$ppf" 'BEGIN { print 0.77 * p }')")"
+# Universal Ctags over the same tree, its tags thrown away, for a figure
+# only (bench/peers.sh sets it beside -j 1 on one core).
+if command -v ctags >/dev/null; then
+  ctags_r=$(best ctags -R -f /dev/null "$go_src")
+  printf 'ctags -R: %s s; ratio all cores / ctags -R: %s\n' "$ctags_r" "$(ratio "$all" "$ctags_r")"
+else
+  echo "ctags -R: not run (no ctags; Debian's universal-ctags has it)"
+fi
 tree_peak=$(peak_mb "$batch" --all "$go_src")
 printf 'peak memory, all cores: %s MB\n' "$tree_peak"
 
