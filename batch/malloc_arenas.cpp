@@ -15,7 +15,7 @@ void boundMallocArenas() {
 }
 
 void fixMmapThreshold() {
-  constexpr int kMappedBlockBytes = 256 << 10;
+  constexpr int kMappedBlockBytes = 4 << 20;
   ::mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
 }
 
