@@ -95,10 +95,12 @@ FileOutcome describeItem(WalkItem& item, Work work) {
   return outcome;
 }
 
-// The memory that a finished outcome holds, near enough to bound the window.
+// The memory that a finished outcome holds, near enough to bound the window:
+// by capacity, since a document is reserved for the most its records could
+// take, about a third more than they take in the Go tree.
 std::size_t heldBytes(const FileOutcome& outcome) {
-  return sizeof outcome + outcome.path.size() + outcome.failureText.size() +
-         outcome.document.size() + outcome.records.size() * sizeof(extract::GoDecl);
+  return sizeof outcome + outcome.path.capacity() + outcome.failureText.capacity() +
+         outcome.document.capacity() + outcome.records.capacity() * sizeof(extract::GoDecl);
 }
 
 }  // namespace
