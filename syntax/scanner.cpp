@@ -126,9 +126,9 @@ constexpr std::array<bool, 0x100> makeContinuations(std::string_view continuing)
 constexpr std::array<bool, 0x100> kOperatorContinuations =
     makeContinuations("=.+-<>&|^/*0123456789");
 
-// The bytes that may continue a run of decimal digits into another kind of
-// number (a float, an imaginary, a literal with a base or with '_') or into
-// an error.
+// The bytes that may continue a run of decimal or hexadecimal digits into
+// another kind of number (a float, an imaginary, a literal with a base or
+// with '_') or into an error.
 constexpr std::array<bool, 0x100> kDecimalContinuations = makeContinuations(
     "._0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
@@ -182,9 +182,15 @@ bool insertsSemicolonAfter(TokenKind kind) {
     }
     case Lead::Digit:
       // A decimal integer: digits that start with one other than 0, or a
-      // lone 0.
+      // lone 0; or a hexadecimal integer without separators, which tables
+      // hold by the thousand. Whatever could go on a number (a separator, a
+      // point, an exponent, a letter) hands it to the long way.
       if (ch != '0') {
         while (after < size && bytes::isDecimal(bytes[after])) ++after;
+      } else if (size - after >= 2 && (bytes[after] | 0x20) == 'x' &&
+                 bytes::isHex(bytes[after + 1])) {
+        after += 2;
+        while (after < size && bytes::isHex(bytes[after])) ++after;
       }
       if (after == size || kDecimalContinuations[bytes[after]]) return false;
       made = {TokenKind::Int, true};
