@@ -129,6 +129,7 @@ class Scanner {
 
   // scanner_literals.cpp
   void scanString(Offset start);
+  bool passByteEscape();
   void scanRawString(Offset start);
   void scanRune(Offset start);
   bool scanEscape(char32_t quote);

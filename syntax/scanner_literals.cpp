@@ -28,8 +28,22 @@ void Scanner::scanString(Offset start) {
     }
     advance();
     if (ch == '"') return;
-    if (ch == '\\') scanEscape('"');
+    if (ch == '\\' && !passByteEscape()) scanEscape('"');
   }
+}
+
+// Byte escapes (\xHH), which embedded data holds by the hundred thousand,
+// are passed without scanEscape's checks, which they cannot fail. Plain
+// skipping leaves every escape to scanEscape, for the tests that compare
+// the two.
+bool Scanner::passByteEscape() {
+  if (skipping_ != Skipping::Bulk || ch_ != 'x' || size_ - readOffset_ < 2 ||
+      !bytes::isHex(bytes_[readOffset_]) || !bytes::isHex(bytes_[readOffset_ + 1])) {
+    return false;
+  }
+  readOffset_ += 2;
+  advance();
+  return true;
 }
 
 void Scanner::scanRawString(Offset start) {

@@ -170,8 +170,8 @@ TEST(ScannerRunsTest, InlineTokensMatchTheLongWayBeforeEveryByte) {
       "|", "..", ":=", "==", "!=", "<=", ">=", "+=", "-=", "*=", "/=", "%=", "^=",
       "&=", "|=", "&&", "||", "++", "--", "<-", "<<", ">>", "&^", ".=", "x\n", "0",
       "7", "10", "09", "1_0", "0x1", "0X1f", "0xABCDEF0123456789", "0x", "0x_1", "0x1_0",
-      "0x1p4", "0x1.8p1", "0xfg", "1.5", "\"\"", "\"ab\"", "\"a\\n\"", "\"a",
-      "\"identifier of 16\"", ""};
+      "0x1p4", "0x1.8p1", "0xfg", "1.5", "\"\"", "\"ab\"", "\"a\\n\"", "\"a", "\"\\x4F\"",
+      "\"a\\xfF\\x00\"", "\"\\x4", "\"\\x", "\"\\x4F", "\"identifier of 16\"", ""};
   for (const keywords::Keyword& keyword : keywords::kKeywords) tokens.emplace_back(keyword.word);
   const std::string farEnd(16, ' ');
   for (const std::string& lead : leads) {
