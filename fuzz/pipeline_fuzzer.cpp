@@ -2,9 +2,10 @@
 // runs it on a file. Besides crashes, leaks and undefined behaviour (the
 // sanitizers' part) it stops on a result that the tool could not print as
 // it must: a failure text that is empty or spans lines where it may not, or
-// a document that is not exactly what the JSON writer may produce; or a
-// rich form that does not agree with the default one: the same failure, one
-// DECL per record but the package record, the same FILE as data and as text.
+// a document that is not exactly what the JSON writer may produce; a rich
+// form that does not agree with the default one: the same failure, one
+// DECL per record but the package record, the same FILE as data and as
+// text; or a scanner whose fast paths scan otherwise than its plain ones.
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "extract/rich.h"
 #include "extract/rich_json.h"
 #include "fuzz/document_check.h"
+#include "fuzz/scanner_modes.h"
 
 namespace {
 
@@ -69,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       declsift::extract::describeSource(source, "fuzz.go");
 
   checkRichForm(source, description);
+  if (const std::string fault = declsift::fuzz::scannerModesFault(source); !fault.empty()) {
+    reject("scanner modes differ: " + fault, "");
+  }
 
   const std::string& failure = description.failureText;
   if (description.failed) {
