@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "source/position_table.h"
@@ -36,8 +37,8 @@ Scan scan(std::string_view source, Scanner::Skipping skipping) {
 }
 
 bool sameToken(const Token& a, const Token& b) {
-  return a.kind == b.kind && a.offset == b.offset && a.text.data() == b.text.data() &&
-         a.text.size() == b.text.size() && a.commentEnd == b.commentEnd;
+  return a.kind == b.kind && a.offset == b.offset && a.text == b.text &&
+         a.commentEnd == b.commentEnd;
 }
 
 }  // namespace
