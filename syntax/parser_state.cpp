@@ -1,11 +1,34 @@
 #include "syntax/parser_state.h"
 
 #include <string>
+#include <vector>
+
+#include "source/huge_pages.h"
 
 namespace declsift::syntax::parsing {
 namespace {
 
 constexpr int kMaxScopeDepth = 1'000;
+
+// Go's own tree holds a comment in some 190 bytes of source and a group in
+// some 370. Room for twice as many, as for the lines, spares the lists of
+// most files (87 % and 92 % of those of 8 kB or more) the copies that
+// growth makes, which touch twice their memory. Room never filled costs
+// address space only, which a file without comments does not pay: the
+// lists are sized at the first comment, for the source after it.
+constexpr std::size_t kSourceBytesPerComment = 96;
+constexpr std::size_t kSourceBytesPerGroup = 192;
+
+template <typename T>
+void reserveFor(std::vector<T>& list, std::size_t sourceBytes, std::size_t sourceBytesPerItem) {
+  list.reserve(sourceBytes / sourceBytesPerItem);
+  source::adviseHugePages(list.data(), list.capacity() * sizeof(T));
+}
+
+void reserveCommentLists(ParsedFile& file, std::size_t sourceBytesLeft) {
+  reserveFor(file.comments, sourceBytesLeft, kSourceBytesPerComment);
+  reserveFor(file.commentGroups, sourceBytesLeft, kSourceBytesPerGroup);
+}
 
 // The text of a raw string literal as Go reports it: without carriage returns.
 std::string withoutCarriageReturns(std::string_view text) {
@@ -39,6 +62,9 @@ Parser::Parser(std::string_view source, source::PositionTable& table, ErrorList&
 // and groups only with comments on the same line; the others group with
 // comments on the next line too. The scanner tells each comment's lines.
 void Parser::consumeComments(Offset previousTokenStart) {
+  if (file_.commentGroups.empty()) {
+    reserveCommentLists(file_, source_.size() - static_cast<std::size_t>(token_.offset));
+  }
   if (previousTokenStart != kNoPosition &&
       previousTokenStart >= scanner_.commentLines().firstLineStart) {
     consumeCommentGroup(0);

@@ -36,8 +36,7 @@ int finish(const std::string_view (&text)[N], int status) {
 int main(int argc, char** argv) {
   using namespace declsift::extract;
   if (argc < 2) return finish({"Usage: declsift <file.go>"}, kUsage);
-  // The parse may run on a thread of its own, with an arena of its own.
-  declsift::batch::boundMallocArenas();
+  declsift::batch::shareOneGrowingArena();
 
   // The document is written straight from the declarations, without a list
   // of records in between, and kept whole so that it goes out in one write.
