@@ -11,12 +11,13 @@ void boundMallocArenas();
 
 // For a program that describes one file and exits, at its start, in place
 // of boundMallocArenas. Its threads take turns, so one arena, the main
-// one, costs them no waiting. A thread's own arena grows its heap a page at
-// a time, with an mprotect call each (some 2,000 for a 30 MB file); the
-// main arena grows by its top pad beyond each request, which without an
-// address-space limit is raised to 16 MB, address space only until it is
-// touched. Under a limit the pad stays as glibc sets it: a heap that asks
-// for 16 MB more than it needs would run out that much short of the limit.
+// one, costs them no waiting. A thread's own arena grows its heap by no
+// more than each request lacks, with an mprotect call each time (some
+// 2,000 for a 30 MB file); the main arena grows by its top pad beyond each
+// request, which without an address-space limit is raised to 16 MB,
+// address space only until it is touched. Under a limit the pad stays as
+// glibc sets it: a heap that asks for 16 MB more than it needs would run
+// out that much short of the limit.
 void shareOneGrowingArena();
 
 // glibc raises its mmap threshold to the size of each mapped block freed
