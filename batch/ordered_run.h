@@ -58,8 +58,8 @@ struct RunOptions {
   // The most files, counted from the oldest one not yet taken by next(),
   // that the workers may have started or finished; 0 for 1,024 per job.
   // Besides, a worker starts no file while the finished outcomes in the
-  // window hold a megabyte per job or more. Both bound the memory held by
-  // finished outcomes.
+  // window hold half a megabyte per job or more. Both bound the memory held
+  // by finished outcomes.
   std::size_t window = 0;
   Work work = Work::kDocument;
 };
