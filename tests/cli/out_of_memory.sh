@@ -91,6 +91,31 @@ for shape in deep.go deep-parentheses.go deep-function-literals.go deep-blocks.g
   check "small-stack-$shape" "$small_stack" "$shape" 5 "$(exhausted "$shape")"
 done
 
+# least_limit FILE: the least `ulimit -v`, in kB to within 64, under which
+# the tool describes FILE.
+least_limit() {
+  local size lo hi mid
+  size=$(($(stat -c %s "$1") / 1024))
+  lo=$size
+  hi=$((4 * size + 20000))
+  while [ $((hi - lo)) -gt 64 ]; do
+    mid=$(((lo + hi) / 2))
+    run "ulimit -v $mid" "$1"
+    if [ "$status" -eq 0 ]; then hi=$mid; else lo=$mid; fi
+  done
+  echo "$hi"
+}
+
+# A comment at the top of a large file asks for no more memory than the
+# file without it: under a limit, the lists of comments are not sized ahead
+# for the source after the first one (here they would take 2.6 MB).
+{ echo 'package p'; echo; echo 'func F() {'; yes $'\tx = a[1] + b*c(d, e) - f.g' | head -n 300000
+  echo '}'; } >one-function.go
+{ echo '// F is long.'; cat one-function.go; } >commented-one-function.go
+least=$(least_limit one-function.go)
+check comment-costs-nothing-under-limit "ulimit -v $((least + least / 100))" \
+  commented-one-function.go 0 same
+
 # From the least limit under which the tool starts at all (it prints its
 # usage line) to well above what these files need, every limit must give
 # one of the three outcomes; this also reaches limits where not even a
