@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +50,42 @@ class PositionTable {
     lineStartsLow_.push_back(static_cast<std::uint32_t>(offset));
   }
 
+  // Records the lines that begin after the line feeds of a 64-byte block
+  // at `base`: bit i of `lineFeeds` marks one at `base + i`. Where the whole
+  // block lies inside the file, after the lines recorded so far and within
+  // one span, and the table has room for 64 more, the starts are written
+  // eight at a time without a branch for each, since how many a block holds
+  // is what no branch predicts.
+  void addLineStartsAfter(Offset base, std::uint64_t lineFeeds) {
+    if (lineFeeds == 0) return;
+    std::size_t count = lineStartsLow_.size();
+    if (base + 64 >= size_ || base < lastLineStart_ || base + 64 >= nextSpanStart_ ||
+        lineStartsLow_.capacity() - count < 64) [[unlikely]] {
+      for (; lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
+        addLineStart(base + std::countr_zero(lineFeeds) + 1);
+      }
+      return;
+    }
+    lastLineStart_ = base + 64 - std::countl_zero(lineFeeds);
+    const std::size_t added = bitsSet(lineFeeds);
+    lineStartsLow_.resize(count + 64);
+    std::uint32_t* out = lineStartsLow_.data() + count;
+    const auto first = static_cast<std::uint32_t>(base + 1);
+    // Eight starts are written whatever the block holds: past its last line
+    // feed countr_zero gives 64, and the resize below drops what was written
+    // there. The empty asm hides from the compiler that the bits have run
+    // out, which it would otherwise test after each start.
+    for (int i = 0; i < 8; ++i) {
+      out[i] = first + static_cast<std::uint32_t>(std::countr_zero(lineFeeds));
+      lineFeeds &= lineFeeds - 1;
+      asm("" : "+r"(lineFeeds));
+    }
+    for (out += 8; lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
+      *out++ = first + static_cast<std::uint32_t>(std::countr_zero(lineFeeds));
+    }
+    lineStartsLow_.resize(count + added);
+  }
+
   // Adds a directive unless it would not apply: entries stay strictly
   // ascending and must lie before the end of the file.
   void addDirective(LineDirective directive);
@@ -91,13 +129,39 @@ class PositionTable {
   std::pair<std::size_t, std::size_t> spanOf(Offset offset) const;
   void enterSpan(Offset offset);
 
+  // std::popcount is a library call on the plain x86-64 that the build
+  // targets.
+  static constexpr std::size_t bitsSet(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555;
+    bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<std::size_t>((bits * 0x0101010101010101) >> 56);
+  }
+  // An allocator that leaves the entries that growing a vector adds
+  // unwritten, for addLineStartsAfter to write.
+  template <typename T>
+  struct Unwritten : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = Unwritten<U>;
+    };
+    template <typename U>
+    void construct(U* place) {
+      ::new (static_cast<void*>(place)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* place, Args&&... args) {
+      ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+  };
+
   std::string fileName_;
   Offset size_;
   // Line starts take half the memory of a table of offsets: each keeps the
   // lower 32 bits of its offset, and the upper bits, which are 0 in any
   // file below 4 GiB, are implied by its index. Line `i` lies in span `k`
   // (upper bits k) for firstLineOfSpan_[k] <= i < firstLineOfSpan_[k + 1].
-  std::vector<std::uint32_t> lineStartsLow_;
+  std::vector<std::uint32_t, Unwritten<std::uint32_t>> lineStartsLow_;
   std::vector<std::size_t> firstLineOfSpan_;
   Offset lastLineStart_ = 0;
   Offset nextSpanStart_ = Offset{1} << 32;

@@ -240,9 +240,7 @@ bool Scanner::beginsAsUtf16() const {
 // file here, and no work per line feed as it scans, records the lines.
 void Scanner::recordLineStarts() {
   if (beginsAsUtf16()) return;
-  source::PositionTable& table = table_;
-  runs::forEachLineFeed(skipping_, bytes_, size_,
-                        [&table](Offset start) { table.addLineStart(start); });
+  runs::addLineStarts(skipping_, bytes_, size_, table_);
 }
 
 void Scanner::decodeSpecial(unsigned char byte) {

@@ -130,20 +130,31 @@ Offset runEnd(Skipping skipping, const unsigned char* bytes, Offset from, Offset
                                     : plainEnd<run>(bytes, from, size);
 }
 
-// Calls `found` with the offset just after each line feed of the `size`
-// bytes, in order.
-template <typename Found>
-void forEachLineFeed(Skipping skipping, const unsigned char* bytes, Offset size, Found found) {
+namespace sse2 {
+
+// A bit for every line feed of the 64 bytes at `bytes`.
+inline std::uint64_t lineFeeds(const unsigned char* bytes) {
+  std::uint64_t found = 0;
+  for (int part = 0; part < 4; ++part) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+    auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, splat('\n'))));
+    found |= std::uint64_t{bits} << (16 * part);
+  }
+  return found;
+}
+
+}  // namespace sse2
+
+// Records in `table` the line that begins after each line feed of the
+// `size` bytes.
+inline void addLineStarts(Skipping skipping, const unsigned char* bytes, Offset size,
+                          source::PositionTable& table) {
   Offset from = 0;
   if (skipping == Skipping::Bulk) {
-    for (; size - from >= 16; from += 16) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
-      auto lineFeeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, sse2::splat('\n'))));
-      for (; lineFeeds != 0; lineFeeds &= lineFeeds - 1) found(from + std::countr_zero(lineFeeds) + 1);
-    }
+    for (; size - from >= 64; from += 64) table.addLineStartsAfter(from, sse2::lineFeeds(bytes + from));
   }
   for (; from < size; ++from) {
-    if (bytes[from] == '\n') found(from + 1);
+    if (bytes[from] == '\n') table.addLineStart(from + 1);
   }
 }
 

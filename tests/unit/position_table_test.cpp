@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "source/position_table.h"
@@ -199,6 +201,44 @@ TEST(PositionTableTest, LinesBeyondFourGibibytes) {
     EXPECT_EQ(table.physicalLine(probe), line) << probe;
     EXPECT_EQ(table.physicalLine(probe, hint), line) << probe;
     EXPECT_EQ(table.physicalColumn(probe), probe - *(after - 1) + 1) << probe;
+  }
+}
+
+// Blocks of line feeds given as bit masks, as the scanner finds them: on
+// either side of the upper bits' changes, across them, one behind the lines
+// recorded, and at the end of the file, where the last line feed opens no
+// line. Each must record what
+// its line feeds one by one would.
+TEST(PositionTableTest, BlocksOfLineFeedsRecordWhatSingleOnesWould) {
+  constexpr Offset kSpan = Offset{1} << 32;
+  constexpr Offset kSize = 4 * kSpan + 100;
+  constexpr std::uint64_t kEnds = (std::uint64_t{1} << 63) | 1;
+  const std::vector<std::pair<Offset, std::uint64_t>> blocks = {
+      {0, 0x8000'0000'0000'0101},
+      {64, 0},
+      {128, ~std::uint64_t{0}},
+      {kSpan - 192, 0x0000'0400'0010'0001},
+      {kSpan - 128, kEnds},
+      {kSpan - 64, kEnds | (std::uint64_t{1} << 10)},
+      {kSpan + 8, (std::uint64_t{1} << 5) | (std::uint64_t{1} << 20)},
+      {kSpan + 128, 0x0F0F'0000'0000'F0F0},
+      {256, std::uint64_t{1} << 3},
+      {3 * kSpan - 64, kEnds},
+      {3 * kSpan + 64, std::uint64_t{1} << 62},
+      {kSize - 64, kEnds},
+  };
+  PositionTable byBlock("big.go", kSize);
+  PositionTable oneByOne("big.go", kSize);
+  for (auto [base, lineFeeds] : blocks) {
+    byBlock.addLineStartsAfter(base, lineFeeds);
+    for (int bit = 0; bit < 64; ++bit) {
+      if ((lineFeeds >> bit) & 1) oneByOne.addLineStart(base + bit + 1);
+    }
+  }
+  EXPECT_EQ(byBlock.lineStarts(), oneByOne.lineStarts());
+  for (Offset probe : {kSpan - 1, kSpan, kSpan + 30, 2 * kSpan, 3 * kSpan + 127, kSize - 1}) {
+    EXPECT_EQ(byBlock.physicalLine(probe), oneByOne.physicalLine(probe)) << probe;
+    EXPECT_EQ(byBlock.physicalColumn(probe), oneByOne.physicalColumn(probe)) << probe;
   }
 }
 

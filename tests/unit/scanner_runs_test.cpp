@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,22 +55,45 @@ TEST(ScannerRunsTest, BulkEndsMatchPlainEndsForEveryByteAtEveryLane) {
   expectSameEnds<Run::RawString>();
 }
 
+std::vector<Offset> lineStartsOf(const std::vector<unsigned char>& bytes, Scanner::Skipping skipping) {
+  const auto size = static_cast<Offset>(bytes.size());
+  source::PositionTable table("a.go", size);
+  runs::addLineStarts(skipping, bytes.data(), size, table);
+  return table.lineStarts();
+}
+
 // The line feeds of every byte value at every lane, one or two of them in
 // a block, and in the plain tail.
 TEST(ScannerRunsTest, BulkLineFeedsMatchPlainLineFeeds) {
-  constexpr int kLength = 37;
+  constexpr int kLength = 133;
   for (int value = 0; value < 256; ++value) {
     for (int at = 0; at < kLength; ++at) {
       std::vector<unsigned char> bytes(kLength, kInEveryRun);
       bytes[static_cast<std::size_t>(at)] = static_cast<unsigned char>(value);
       bytes[static_cast<std::size_t>((at * 7) % kLength)] = '\n';
-      std::vector<Offset> plain;
-      std::vector<Offset> bulk;
-      runs::forEachLineFeed(Scanner::Skipping::Plain, bytes.data(), kLength,
-                            [&](Offset start) { plain.push_back(start); });
-      runs::forEachLineFeed(Scanner::Skipping::Bulk, bytes.data(), kLength,
-                            [&](Offset start) { bulk.push_back(start); });
-      ASSERT_EQ(bulk, plain) << "byte " << value << " at " << at;
+      ASSERT_EQ(lineStartsOf(bytes, Scanner::Skipping::Bulk),
+                lineStartsOf(bytes, Scanner::Skipping::Plain))
+          << "byte " << value << " at " << at;
+    }
+  }
+}
+
+// Blocks of 64 bytes with none to 64 line feeds, files ending in one and
+// just after a block, and files whose lines are shorter than the table's
+// room was made for, so that it fills up and grows between blocks.
+TEST(ScannerRunsTest, BulkLineFeedsMatchPlainAtEveryDensity) {
+  std::mt19937 random(17);
+  for (std::size_t length : {63, 64, 65, 127, 128, 129, 640, 4096}) {
+    for (double density : {0.0, 0.02, 0.1, 0.5, 0.9, 1.0}) {
+      for (bool lineFeedLast : {false, true}) {
+        std::bernoulli_distribution isLineFeed(density);
+        std::vector<unsigned char> bytes(length);
+        for (unsigned char& byte : bytes) byte = isLineFeed(random) ? '\n' : kInEveryRun;
+        if (lineFeedLast) bytes.back() = '\n';
+        ASSERT_EQ(lineStartsOf(bytes, Scanner::Skipping::Bulk),
+                  lineStartsOf(bytes, Scanner::Skipping::Plain))
+            << length << " bytes, density " << density << (lineFeedLast ? ", line feed last" : "");
+      }
     }
   }
 }
