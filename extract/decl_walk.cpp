@@ -34,8 +34,20 @@ void DeclarationWalk::declaration(const syntax::Decl& decl) {
 
 void DeclarationWalk::release() {
   entries_ = {};
+  extents_ = {};
   items_ = {};
   texts_ = {};
+}
+
+void DeclarationWalk::addEntry(std::string_view name, std::int64_t anchorLine,
+                               const Extent& extent) {
+  entries_.push_back({name, anchorLine, static_cast<std::uint32_t>(extents_.size()), kNoGroup});
+  extents_.push_back(extent);
+}
+
+DeclarationWalk::Extent DeclarationWalk::extentOf(const Entry& entry) const {
+  if (entry.extent == kVariable) return {entry.anchorLine, entry.anchorLine, 0, 0, Kind::Var};
+  return extents_[entry.extent];
 }
 
 DeclarationWalk::TextRange DeclarationWalk::addText(std::string_view text) {
@@ -47,24 +59,18 @@ DeclarationWalk::TextRange DeclarationWalk::addText(std::string_view text) {
 void DeclarationWalk::functionDeclaration(const syntax::FuncDecl& function) {
   Offset funcPos = function.type != nullptr ? function.type->funcPos : kNoPosition;
   const std::int64_t line = table_.reportedLine(funcPos, hints_.anchor);
-  Entry entry{nameOf(function.name),
-              line,
-              line,
-              table_.reportedLine(syntax::endOf(&function), hints_.end),
-              items_.size(),
-              0,
-              kNoGroup,
-              Kind::Func};
+  Extent extent{line, table_.reportedLine(syntax::endOf(&function), hints_.end), items_.size(), 0,
+                Kind::Func};
   if (function.receiver != nullptr && !function.receiver->fields.empty()) {
     const syntax::Field* first = function.receiver->fields.front();
     std::string receiver = astTypeToString(first != nullptr ? first->type : nullptr);
     if (!receiver.empty()) {
-      entry.kind = Kind::Method;
+      extent.kind = Kind::Method;
       items_.push_back(addText(receiver));
-      entry.textCount = 1;
+      extent.textCount = 1;
     }
   }
-  entries_.push_back(entry);
+  addEntry(nameOf(function.name), line, extent);
 }
 
 void DeclarationWalk::addStructFields(const syntax::StructType& structure) {
@@ -117,23 +123,17 @@ void DeclarationWalk::generalDeclaration(const syntax::GenDecl& general) {
         endLine = table_.reportedLine(syntax::endOf(&general), hints_.end);
         endFound = true;
       }
-      Entry entry{nameOf(typeSpec->name),
-                  table_.reportedLine(positionOf(typeSpec->name), hints_.anchor),
-                  startLine,
-                  endLine,
-                  items_.size(),
-                  0,
-                  kNoGroup,
-                  Kind::Type};
+      Extent extent{startLine, endLine, items_.size(), 0, Kind::Type};
       if (const auto* structure = syntax::as<syntax::StructType>(typeSpec->type)) {
-        entry.kind = Kind::Struct;
+        extent.kind = Kind::Struct;
         addStructFields(*structure);
       } else if (const auto* interface = syntax::as<syntax::InterfaceType>(typeSpec->type)) {
-        entry.kind = Kind::Interface;
+        extent.kind = Kind::Interface;
         addInterfaceMethods(*interface);
       }
-      entry.textCount = items_.size() - entry.firstText;
-      entries_.push_back(entry);
+      extent.textCount = items_.size() - extent.firstText;
+      addEntry(nameOf(typeSpec->name),
+               table_.reportedLine(positionOf(typeSpec->name), hints_.anchor), extent);
     } else if (const auto* valueSpec = syntax::as<syntax::ValueSpec>(declSpec)) {
       // A variable's end is just after its name, always on the line of the
       // name: an identifier holds no line feed and no line directive can
@@ -141,7 +141,7 @@ void DeclarationWalk::generalDeclaration(const syntax::GenDecl& general) {
       for (const syntax::Identifier* name : valueSpec->names) {
         if (name == nullptr) continue;
         const std::int64_t line = table_.reportedLine(name->pos, hints_.anchor);
-        entries_.push_back({name->name, line, line, line, 0, 0, kNoGroup, Kind::Var});
+        entries_.push_back({name->name, line, kVariable, kNoGroup});
       }
     }
   }
@@ -149,16 +149,17 @@ void DeclarationWalk::generalDeclaration(const syntax::GenDecl& general) {
 
 RecordView DeclarationWalk::view(const Entry& entry, std::vector<std::string_view>& items,
                                  std::string& fullName) const {
+  const Extent extent = extentOf(entry);
   items.clear();
-  for (std::size_t i = 0; i < entry.textCount; ++i) {
-    items.push_back(text(items_[entry.firstText + i]));
+  for (std::size_t i = 0; i < extent.textCount; ++i) {
+    items.push_back(text(items_[extent.firstText + i]));
   }
   RecordView record;
   record.name = entry.name;
-  record.type = kKindNames[static_cast<std::size_t>(entry.kind)];
-  record.startLine = entry.startLine;
-  record.endLine = entry.endLine;
-  switch (entry.kind) {
+  record.type = kKindNames[static_cast<std::size_t>(extent.kind)];
+  record.startLine = extent.startLine;
+  record.endLine = extent.endLine;
+  switch (extent.kind) {
     case Kind::Func:
       record.fullName = entry.name;
       break;
@@ -182,12 +183,13 @@ RecordView DeclarationWalk::view(const Entry& entry, std::vector<std::string_vie
 
 // What DocumentWriter::estimatedSize gives for the entry's view.
 std::size_t DeclarationWalk::estimatedSize(const Entry& entry) const {
-  const std::string_view kind = kKindNames[static_cast<std::size_t>(entry.kind)];
+  const Extent extent = extentOf(entry);
+  const std::string_view kind = kKindNames[static_cast<std::size_t>(extent.kind)];
   std::size_t size = 96 + entry.name.size() + kind.size();
-  for (std::size_t i = 0; i < entry.textCount; ++i) size += items_[entry.firstText + i].size + 3;
+  for (std::size_t i = 0; i < extent.textCount; ++i) size += items_[extent.firstText + i].size + 3;
   // The full name: a function's own name, or "(receiver).name".
-  if (entry.kind == Kind::Func) size += entry.name.size();
-  if (entry.kind == Kind::Method) size += items_[entry.firstText].size + entry.name.size();
+  if (extent.kind == Kind::Func) size += entry.name.size();
+  if (extent.kind == Kind::Method) size += items_[extent.firstText].size + entry.name.size();
   return size;
 }
 

@@ -49,21 +49,33 @@ class DeclarationWalk final : public syntax::DeclarationSink {
     std::size_t size;
   };
 
-  // A record before its documentation is known.
+  // A record before its documentation is known. Most records of a large
+  // file are variables, whose lines are all that of the name and which have
+  // no texts: an entry holds only what they need, and the records of other
+  // kinds keep the rest in an Extent. Entries are kept until the end of the
+  // file, so their size is much of the memory that a parse touches.
   struct Entry {
     std::string_view name;
-    // The reported lines of where the documentation is looked up from, and
-    // of the record's start and end.
+    // The reported line that the documentation is looked up from.
     std::int64_t anchorLine;
+    // The record's extents_ index, or kVariable. Indexed by 32 bits, as
+    // comment groups are: each extent takes more source than a comment.
+    std::uint32_t extent;
+    // The documenting group, once encodeRecords has sized the document.
+    // The groups are indexed by 32 bits (syntax::CommentGroup).
+    std::uint32_t documentation;
+  };
+  static_assert(sizeof(Entry) == 32);
+  static constexpr std::uint32_t kVariable = 0xFFFFFFFF;
+
+  struct Extent {
+    // The reported lines of the record's start and end.
     std::int64_t startLine;
     std::int64_t endLine;
     // The record's texts, items_[firstText] on: a method's receiver, a
     // struct's fields or an interface's methods.
     std::size_t firstText;
     std::size_t textCount;
-    // The documenting group, once encodeRecords has sized the document.
-    // The groups are indexed by 32 bits (syntax::CommentGroup).
-    std::uint32_t documentation;
     Kind kind;
   };
   static constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
@@ -83,6 +95,9 @@ class DeclarationWalk final : public syntax::DeclarationSink {
   TextRange addText(std::string_view text);
 
   std::string_view text(TextRange range) const { return {texts_.data() + range.start, range.size}; }
+  // The entry's extent; a variable's is made from its anchor.
+  Extent extentOf(const Entry& entry) const;
+  void addEntry(std::string_view name, std::int64_t anchorLine, const Extent& extent);
   // The entry's texts and lines as the document shows them; `items` and
   // `fullName` hold the texts that the view refers to.
   RecordView view(const Entry& entry, std::vector<std::string_view>& items,
@@ -97,6 +112,7 @@ class DeclarationWalk final : public syntax::DeclarationSink {
   // A deque, as the entries of a large file would make a vector copy them
   // over and over while growing, and touch twice their memory doing it.
   std::deque<Entry> entries_;
+  std::deque<Extent> extents_;
   std::vector<TextRange> items_;
   std::string texts_;
 };
