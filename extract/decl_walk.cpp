@@ -59,7 +59,7 @@ DeclarationWalk::TextRange DeclarationWalk::addText(std::string_view text) {
 void DeclarationWalk::functionDeclaration(const syntax::FuncDecl& function) {
   Offset funcPos = function.type != nullptr ? function.type->funcPos : kNoPosition;
   const std::int64_t line = table_.reportedLine(funcPos, hints_.anchor);
-  Extent extent{line, table_.reportedLine(syntax::endOf(&function), hints_.end), items_.size(), 0,
+  Extent extent{line, table_.reportedLine(syntax::endOf(&function), hints_.end), nextTextIndex(), 0,
                 Kind::Func};
   if (function.receiver != nullptr && !function.receiver->fields.empty()) {
     const syntax::Field* first = function.receiver->fields.front();
@@ -123,7 +123,7 @@ void DeclarationWalk::generalDeclaration(const syntax::GenDecl& general) {
         endLine = table_.reportedLine(syntax::endOf(&general), hints_.end);
         endFound = true;
       }
-      Extent extent{startLine, endLine, items_.size(), 0, Kind::Type};
+      Extent extent{startLine, endLine, nextTextIndex(), 0, Kind::Type};
       if (const auto* structure = syntax::as<syntax::StructType>(typeSpec->type)) {
         extent.kind = Kind::Struct;
         addStructFields(*structure);
@@ -131,7 +131,7 @@ void DeclarationWalk::generalDeclaration(const syntax::GenDecl& general) {
         extent.kind = Kind::Interface;
         addInterfaceMethods(*interface);
       }
-      extent.textCount = items_.size() - extent.firstText;
+      extent.textCount = nextTextIndex() - extent.firstText;
       addEntry(nameOf(typeSpec->name),
                table_.reportedLine(positionOf(typeSpec->name), hints_.anchor), extent);
     } else if (const auto* valueSpec = syntax::as<syntax::ValueSpec>(declSpec)) {

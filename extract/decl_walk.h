@@ -73,11 +73,13 @@ class DeclarationWalk final : public syntax::DeclarationSink {
     std::int64_t startLine;
     std::int64_t endLine;
     // The record's texts, items_[firstText] on: a method's receiver, a
-    // struct's fields or an interface's methods.
-    std::size_t firstText;
-    std::size_t textCount;
+    // struct's fields or an interface's methods. Indexed by 32 bits too, so
+    // that an entry and its extent take no more than an entry took alone.
+    std::uint32_t firstText;
+    std::uint32_t textCount;
     Kind kind;
   };
+  static_assert(sizeof(Extent) == 32);
   static constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
 
   // The lookups' positions, carried from one declaration to the next: they
@@ -95,6 +97,8 @@ class DeclarationWalk final : public syntax::DeclarationSink {
   TextRange addText(std::string_view text);
 
   std::string_view text(TextRange range) const { return {texts_.data() + range.start, range.size}; }
+  // The index that the next text of items_ takes.
+  std::uint32_t nextTextIndex() const { return static_cast<std::uint32_t>(items_.size()); }
   // The entry's extent; a variable's is made from its anchor.
   Extent extentOf(const Entry& entry) const;
   void addEntry(std::string_view name, std::int64_t anchorLine, const Extent& extent);
