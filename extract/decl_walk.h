@@ -68,6 +68,7 @@ class DeclarationWalk final : public syntax::DeclarationSink {
   static_assert(sizeof(Entry) == 32);
   static constexpr std::uint32_t kVariable = 0xFFFFFFFF;
 
+  // What a record of any kind but a variable keeps besides its entry.
   struct Extent {
     // The reported lines of the record's start and end.
     std::int64_t startLine;

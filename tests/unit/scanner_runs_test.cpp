@@ -55,6 +55,7 @@ TEST(ScannerRunsTest, BulkEndsMatchPlainEndsForEveryByteAtEveryLane) {
   expectSameEnds<Run::RawString>();
 }
 
+// The line starts that a table records for `bytes` in one mode.
 std::vector<Offset> lineStartsOf(const std::vector<unsigned char>& bytes, Scanner::Skipping skipping) {
   const auto size = static_cast<Offset>(bytes.size());
   source::PositionTable table("a.go", size);
