@@ -151,7 +151,9 @@ inline void addLineStarts(Skipping skipping, const unsigned char* bytes, Offset 
                           source::PositionTable& table) {
   Offset from = 0;
   if (skipping == Skipping::Bulk) {
-    for (; size - from >= 64; from += 64) table.addLineStartsAfter(from, sse2::lineFeeds(bytes + from));
+    for (; size - from >= 64; from += 64) {
+      table.addLineStartsAfter(from, sse2::lineFeeds(bytes + from));
+    }
   }
   for (; from < size; ++from) {
     if (bytes[from] == '\n') table.addLineStart(from + 1);

@@ -56,7 +56,8 @@ TEST(ScannerRunsTest, BulkEndsMatchPlainEndsForEveryByteAtEveryLane) {
 }
 
 // The line starts that a table records for `bytes` in one mode.
-std::vector<Offset> lineStartsOf(const std::vector<unsigned char>& bytes, Scanner::Skipping skipping) {
+std::vector<Offset> lineStartsOf(const std::vector<unsigned char>& bytes,
+                                 Scanner::Skipping skipping) {
   const auto size = static_cast<Offset>(bytes.size());
   source::PositionTable table("a.go", size);
   runs::addLineStarts(skipping, bytes.data(), size, table);
