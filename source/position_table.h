@@ -142,10 +142,6 @@ class PositionTable {
   template <typename T>
   struct Unwritten : std::allocator<T> {
     template <typename U>
-    struct rebind {
-      using other = Unwritten<U>;
-    };
-    template <typename U>
     void construct(U* place) {
       ::new (static_cast<void*>(place)) U;
     }
