@@ -109,6 +109,17 @@ unsigned stops(__m128i v) {
   }
 }
 
+// A bit for every line feed of the 64 bytes at `bytes`.
+inline std::uint64_t lineFeeds(const unsigned char* bytes) {
+  std::uint64_t found = 0;
+  for (int part = 0; part < 4; ++part) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+    auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, splat('\n'))));
+    found |= std::uint64_t{bits} << (16 * part);
+  }
+  return found;
+}
+
 }  // namespace sse2
 
 // The same end as plainEnd, sixteen bytes at a time while sixteen remain;
@@ -129,21 +140,6 @@ Offset runEnd(Skipping skipping, const unsigned char* bytes, Offset from, Offset
   return skipping == Skipping::Bulk ? bulkEnd<run>(bytes, from, size)
                                     : plainEnd<run>(bytes, from, size);
 }
-
-namespace sse2 {
-
-// A bit for every line feed of the 64 bytes at `bytes`.
-inline std::uint64_t lineFeeds(const unsigned char* bytes) {
-  std::uint64_t found = 0;
-  for (int part = 0; part < 4; ++part) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
-    auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, splat('\n'))));
-    found |= std::uint64_t{bits} << (16 * part);
-  }
-  return found;
-}
-
-}  // namespace sse2
 
 // Records in `table` the line that begins after each line feed of the
 // `size` bytes.
