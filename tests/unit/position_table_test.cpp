@@ -207,8 +207,7 @@ TEST(PositionTableTest, LinesBeyondFourGibibytes) {
 // Blocks of line feeds given as bit masks, as the scanner finds them: on
 // either side of the upper bits' changes, across them, one behind the lines
 // recorded, and at the end of the file, where the last line feed opens no
-// line. Each must record what
-// its line feeds one by one would.
+// line. Each must record what its line feeds one by one would.
 TEST(PositionTableTest, BlocksOfLineFeedsRecordWhatSingleOnesWould) {
   constexpr Offset kSpan = Offset{1} << 32;
   constexpr Offset kSize = 4 * kSpan + 100;
