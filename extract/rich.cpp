@@ -1,6 +1,7 @@
 #include "extract/rich.h"
 
 #include "extract/describe_steps.h"
+#include "extract/describe_with.h"
 #include "extract/rich_json.h"
 #include "extract/rich_walk.h"
 
@@ -15,13 +16,18 @@ RichDescription describeRichSource(std::string_view source, const std::string& p
       });
 }
 
-EncodedRichDescription encodeRichSource(std::string_view source, const std::string& path) {
+EncodedRichDescription encodeRichSourceWith(std::string_view source, const std::string& path,
+                                            syntax::ParseOptions options) {
   return steps::describeOrReportOutOfMemory<EncodedRichDescription, RichWalk>(
-      source, path, kRecordParse,
+      source, path, options,
       [&](EncodedRichDescription& encoded, const syntax::ParsedFile& file,
           const source::PositionTable& table, RichWalk& walk) {
         encoded.document = richDocument(walk.finish(source, file, table));
       });
+}
+
+EncodedRichDescription encodeRichSource(std::string_view source, const std::string& path) {
+  return encodeRichSourceWith(source, path, kRecordParse);
 }
 
 EncodedRichDescription encodeRichFile(const std::string& path, source::Opening opening) {

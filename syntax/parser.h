@@ -35,9 +35,11 @@ enum class Bodies {
   // built for the checks that read them and given back once the next
   // statement begins, so a body of any length costs the memory of its
   // largest statement. A body whose closing brace is missing keeps its last
-  // statement, where the body then ends. What a declaration walk reads
-  // (signatures, types, names, ends, the braces of a body) is the same as
-  // with Built.
+  // statement, where the body then ends. A composite literal, in a body or
+  // not, keeps its type and braces and none of its elements, each given
+  // back as the next begins, so a table costs the memory of its largest
+  // element. What a declaration walk reads (signatures, types, names, ends,
+  // the braces of a body or literal) is the same as with Built.
   BracesOnly,
 };
 

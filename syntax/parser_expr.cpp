@@ -466,24 +466,47 @@ const CallExpr* Parser::parseCallOrConversion(const Expr* function) {
 }
 
 // LiteralValue = "{" [ ElementList [ "," ] ] "}" .
-// ElementList  = KeyedElement { "," KeyedElement } .
 const Expr* Parser::parseLiteralValue(const Expr* type) {
   Nesting nesting(*this);
   CompositeLiteral* literal = make<CompositeLiteral>();
   literal->type = type;
   literal->leftBrace = expect(TokenKind::LeftBrace);
   ++expressionLevel_;
+  if (options_.bodies == Bodies::Built) {
+    literal->elements = parseElementList();
+  } else {
+    checkElementList();
+  }
+  --expressionLevel_;
+  literal->rightBrace = expectClosing(TokenKind::RightBrace, "composite literal");
+  return literal;
+}
+
+// ElementList = KeyedElement { "," KeyedElement } .
+NodeList<const Expr> Parser::parseElementList() {
   std::size_t mark = exprScratch_.size();
   while (!at(TokenKind::RightBrace) && !at(TokenKind::EndOfFile)) {
-    const Expr* element = parseElement();
-    exprScratch_.push_back(element);
+    exprScratch_.push_back(parseElement());
     if (!atComma("composite literal", TokenKind::RightBrace)) break;
     next();
   }
-  --expressionLevel_;
-  literal->elements = finish(exprScratch_, mark);
-  literal->rightBrace = expectClosing(TokenKind::RightBrace, "composite literal");
-  return literal;
+  return finish(exprScratch_, mark);
+}
+
+// ElementList = KeyedElement { "," KeyedElement } .
+// Parsed only for its errors, as checkStatementList parses a body: no
+// declaration walk reads a literal's elements, only its type and braces, so
+// each element's nodes are given back as the next one begins, and a table
+// of any length costs the memory of its largest element.
+void Parser::checkElementList() {
+  Arena::Mark mark = arena_.mark();
+  while (!at(TokenKind::RightBrace) && !at(TokenKind::EndOfFile)) {
+    arena_.rewind(mark);
+    parseElement();
+    if (!atComma("composite literal", TokenKind::RightBrace)) break;
+    next();
+  }
+  arena_.rewind(mark);
 }
 
 // KeyedElement = [ Key ":" ] Element .

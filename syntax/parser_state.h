@@ -305,6 +305,8 @@ class Parser {
   const Expr* parseIndexOrSliceOrInstance(const Expr* operand);
   const CallExpr* parseCallOrConversion(const Expr* function);
   const Expr* parseLiteralValue(const Expr* type);
+  NodeList<const Expr> parseElementList();
+  void checkElementList();
   const Expr* parseElement();
   const Expr* parseValue();
 

@@ -1,9 +1,10 @@
-// The two ways of parsing function bodies: building every node
-// (Bodies::Built) and keeping only a body's braces (Bodies::BracesOnly,
-// what the programs run). Both must report the same errors, deliver
-// declarations that read the same outside their bodies, and give the same
-// records, over a table of bodies, the fixtures and a sample of Go's own
-// sources with damaged variants of each.
+// The two ways of parsing function bodies and composite literals: building
+// every node (Bodies::Built) and keeping only the braces of a body and of a
+// literal (Bodies::BracesOnly, what the programs run). Both must report the
+// same errors, deliver declarations that read the same outside their
+// bodies, and give the same records in both forms, over a table of bodies
+// and literals, the fixtures and a sample of Go's own sources with damaged
+// variants of each.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -96,6 +97,12 @@ void expectModesAgree(const std::string& source, const std::string& label) {
   ASSERT_EQ(extract::encodeDecls(described.records), extract::encodeDecls(describedBuilt.records))
       << label;
   ASSERT_EQ(described.failureText, describedBuilt.failureText) << label;
+
+  extract::EncodedRichDescription richBuilt =
+      extract::encodeRichSourceWith(source, "a.go", kBuilt);
+  extract::EncodedRichDescription rich = extract::encodeRichSourceWith(source, "a.go", kBracesOnly);
+  ASSERT_EQ(rich.failureText, richBuilt.failureText) << label;
+  ASSERT_EQ(rich.document, richBuilt.document) << label;
 }
 
 struct BodyCase {
@@ -106,6 +113,8 @@ struct BodyCase {
 // Bodies that hold every kind of statement, and errors of every kind inside
 // them: those found by looking back at nodes already built (kinds, starts,
 // ends), the one-per-line and stop-after-ten policy, and a body cut off.
+// Then composite literals outside bodies, where the walk reads the types
+// and ends around them, and errors inside them.
 const BodyCase kBodyCases[] = {
     {"EveryStatement",
      "package p\n"
@@ -146,6 +155,21 @@ const BodyCase kBodyCases[] = {
     {"DeepScopesInABody",
      "package p\nfunc f() {\n" + syntax::testing::repeat("{", 1'002) +
          syntax::testing::repeat("}", 1'002) + "\n}\n"},
+    {"LiteralsOutsideBodies",
+     "package p\n"
+     "// T is a table.\n"
+     "var T = []struct {\n\ta int\n\tb string\n}{{1, \"x\"}, {a: 2, b: \"y\"}, {}}\n"
+     "var M = map[string]func() int{\"f\": func() int { return len(T) }, \"g\": nil}\n"
+     "var K = map[[2]int]T{{1, 2}: {}, [2]int{3}: T{{4}}}[[2]int{}].x\n"
+     "const C, D = len([3]int{1, 2, 3}), cap(T{})\n"
+     "var A [len([]int{1, 2})]int\n"
+     "type S struct{ f [len(map[int]int{1: 2})]byte }\n"
+     "func F(p [len([]T{{}, {}})]T) (r [2]int) { return [2]int{1, 2} }\n"},
+    {"ErrorsInsideLiterals",
+     "package p\nvar a = []int{1, 2 3}\nvar b = T{x: }\nvar c = T{1,\n2\n}\n"
+     "var d = T{f(}, g)}\nvar e = T{func() { x := ) }}\nvar f = T{\n\t{1, 2},\n\t{3,\n"},
+    {"MoreThanTenErrorsInATable",
+     "package p\nvar t = []int{\n" + syntax::testing::repeat("\t1 2,\n", 12) + "}\nvar u = 1\n"},
 };
 
 class BodyModes : public testing::TestWithParam<BodyCase> {};
@@ -193,7 +217,8 @@ TEST(BodyModes, BinaryOperatorsGroupByPrecedence) {
   EXPECT_EQ(shape, "(a || (b && (c == ((d + (e * f)) - (g << h)))))");
 }
 
-// At the nesting limit inside a body, both modes stop at the same place.
+// At the nesting limit inside a body or a literal, both modes stop at the
+// same place.
 TEST(NestingLimit, BodiesKeptOrNotStopAlike) {
   using syntax::testing::repeat;
   for (int levels : {99'990, 100'002}) {
@@ -204,6 +229,11 @@ TEST(NestingLimit, BodiesKeptOrNotStopAlike) {
     expectModesAgree("package p\nfunc f() {\n\tx = " + repeat("(", levels) + "1" +
                          repeat(")", levels) + "\n}\n",
                      "parentheses " + std::to_string(levels));
+  }
+  // A literal nests three levels a step: on either side of the limit.
+  for (int steps : {33'330, 33'340}) {
+    expectModesAgree("package p\nvar x = " + repeat("T{", steps) + "1" + repeat("}", steps) + "\n",
+                     "literals " + std::to_string(steps));
   }
 }
 
@@ -246,14 +276,12 @@ std::size_t addressSpaceInUse() {
   return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Runs in the child: one function of 60,000 statements (2 MB) under a limit
+// Runs in the child: `source`, one declaration of about 2 MB, under a limit
 // of 16 MB beyond what the process holds. Its nodes alone would take about
-// 30 MB; the body's largest statement takes a few hundred bytes. Reports
-// the status of each mode on stderr, where the death test reads them.
-[[noreturn]] void describeOneLargeFunctionUnderLimit() {
-  std::string source = "package p\n\nfunc F() {\n";
-  for (int i = 0; i < 60'000; ++i) source += "\tx = a[1] + b*c(d, e) - f.g\n";
-  source += "}\n";
+// 30 MB; its largest statement or element takes a few hundred bytes.
+// Reports the status of each mode on stderr, where the death test reads
+// them.
+[[noreturn]] void describeUnderLimit(const std::string& source) {
   rlimit limit{};
   limit.rlim_cur = limit.rlim_max = addressSpaceInUse() + (std::size_t{16} << 20);
   if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
@@ -263,12 +291,21 @@ std::size_t addressSpaceInUse() {
   ::_exit(0);
 }
 
-// The memory of a body is that of its largest statement, not of the body.
-TEST(BodyModesDeathTest, OneLargeFunctionFitsWhereItsNodesWouldNot) {
+// The memory of a body is that of its largest statement, not of the body,
+// and the memory of a table that of its largest element.
+TEST(BodyModesDeathTest, LargeFunctionsAndTablesFitWhereTheirNodesWouldNot) {
 #ifdef DECLSIFT_NO_MEMORY_LIMITS
   GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
 #endif
-  EXPECT_EXIT(describeOneLargeFunctionUnderLimit(), testing::ExitedWithCode(0),
+  std::string function = "package p\n\nfunc F() {\n";
+  for (int i = 0; i < 60'000; ++i) function += "\tx = a[1] + b*c(d, e) - f.g\n";
+  function += "}\n";
+  std::string table = "package p\n\nvar T = []E{\n";
+  for (int i = 0; i < 60'000; ++i) table += "\tf(a[1], b * c, \"name\", 0x1f),\n";
+  table += "}\n";
+  EXPECT_EXIT(describeUnderLimit(function), testing::ExitedWithCode(0),
+              "^braces only 0, built 5\n$");
+  EXPECT_EXIT(describeUnderLimit(table), testing::ExitedWithCode(0),
               "^braces only 0, built 5\n$");
 }
 
