@@ -5,7 +5,10 @@
 // a document that is not exactly what the JSON writer may produce; a rich
 // form that does not agree with the default one: the same failure, one
 // DECL per record but the package record, the same FILE as data and as
-// text; or a scanner whose fast paths scan otherwise than its plain ones.
+// text; a parse that builds every node and describes the file otherwise
+// than the programs' parse, which gives back the nodes of bodies and
+// literals; or a scanner whose fast paths scan otherwise than its plain
+// ones.
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <string_view>
 
 #include "extract/describe.h"
+#include "extract/describe_with.h"
 #include "extract/json_writer.h"
 #include "extract/rich.h"
 #include "extract/rich_json.h"
@@ -63,6 +67,16 @@ void checkRichForm(std::string_view source, const declsift::extract::Description
   }
 }
 
+void checkParseModes(std::string_view source, const declsift::extract::Description& described) {
+  const declsift::extract::Description built = declsift::extract::describeSourceWith(
+      source, "fuzz.go", declsift::syntax::ParseOptions{declsift::syntax::Bodies::Built});
+  const std::string document = declsift::extract::encodeDecls(described.records);
+  if (built.exitStatus != described.exitStatus || built.failureText != described.failureText ||
+      declsift::extract::encodeDecls(built.records) != document) {
+    reject("a parse that builds every node differs: " + built.failureText, document);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -71,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       declsift::extract::describeSource(source, "fuzz.go");
 
   checkRichForm(source, description);
+  checkParseModes(source, description);
   if (const std::string fault = declsift::fuzz::scannerModesFault(source); !fault.empty()) {
     reject("scanner modes differ: " + fault, "");
   }

@@ -486,7 +486,8 @@ const Expr* Parser::parseLiteralValue(const Expr* type) {
 NodeList<const Expr> Parser::parseElementList() {
   std::size_t mark = exprScratch_.size();
   while (!at(TokenKind::RightBrace) && !at(TokenKind::EndOfFile)) {
-    exprScratch_.push_back(parseElement());
+    const Expr* element = parseElement();
+    exprScratch_.push_back(element);
     if (!atComma("composite literal", TokenKind::RightBrace)) break;
     next();
   }
