@@ -37,7 +37,7 @@ enum class Bodies {
   // largest statement. A body whose closing brace is missing keeps its last
   // statement, where the body then ends. A composite literal, in a body or
   // not, keeps its type and braces and none of its elements, each given
-  // back as the next begins, so a table costs the memory of its largest
+  // back once it is parsed, so a table costs the memory of its largest
   // element. What a declaration walk reads (signatures, types, names, ends,
   // the braces of a body or literal) is the same as with Built.
   BracesOnly,

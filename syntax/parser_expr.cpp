@@ -497,8 +497,8 @@ NodeList<const Expr> Parser::parseElementList() {
 // ElementList = KeyedElement { "," KeyedElement } .
 // Parsed only for its errors, as checkStatementList parses a body: no
 // declaration walk reads a literal's elements, only its type and braces, so
-// each element's nodes are given back as the next one begins, and a table
-// of any length costs the memory of its largest element.
+// each element's nodes are given back once it is parsed, and a table of any
+// length costs the memory of its largest element.
 void Parser::checkElementList() {
   Arena::Mark mark = arena_.mark();
   while (!at(TokenKind::RightBrace) && !at(TokenKind::EndOfFile)) {
