@@ -67,10 +67,11 @@ void checkRichForm(std::string_view source, const declsift::extract::Description
   }
 }
 
-void checkParseModes(std::string_view source, const declsift::extract::Description& described) {
+// `document` is that of the records of `described`.
+void checkParseModes(std::string_view source, const declsift::extract::Description& described,
+                     const std::string& document) {
   const declsift::extract::Description built = declsift::extract::describeSourceWith(
       source, "fuzz.go", declsift::syntax::ParseOptions{declsift::syntax::Bodies::Built});
-  const std::string document = declsift::extract::encodeDecls(described.records);
   if (built.exitStatus != described.exitStatus || built.failureText != described.failureText ||
       declsift::extract::encodeDecls(built.records) != document) {
     reject("a parse that builds every node differs: " + built.failureText, document);
@@ -84,8 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const declsift::extract::Description description =
       declsift::extract::describeSource(source, "fuzz.go");
 
+  const std::string document = declsift::extract::encodeDecls(description.records);
   checkRichForm(source, description);
-  checkParseModes(source, description);
+  checkParseModes(source, description, document);
   if (const std::string fault = declsift::fuzz::scannerModesFault(source); !fault.empty()) {
     reject("scanner modes differ: " + fault, "");
   }
@@ -106,7 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reject("success with exit status " + std::to_string(description.exitStatus), "");
   }
 
-  const std::string document = declsift::extract::encodeDecls(description.records);
   declsift::fuzz::DocumentExpectations expectations;
   expectations.physicalLines = !mayHoldLineDirective(source);
   expectations.lineCount = 1;

@@ -196,7 +196,7 @@ TEST(BodyModes, BinaryOperatorsGroupByPrecedence) {
   std::string shape;
   syntax::testing::ParseRun run("package p\nvar x = a || b && c == d + e * f - g << h\n",
                                 [&](const syntax::Decl& decl) {
-                                  auto spec = static_cast<const syntax::ValueSpec*>(
+                                  auto declared = static_cast<const syntax::ValueSpec*>(
                                       static_cast<const syntax::GenDecl&>(decl).specs[0]);
                                   // Small enough for a recursive printer.
                                   auto print = [&](auto& self, const syntax::Expr* x) -> void {
@@ -211,7 +211,7 @@ TEST(BodyModes, BinaryOperatorsGroupByPrecedence) {
                                       shape += syntax::as<syntax::Identifier>(x)->name;
                                     }
                                   };
-                                  print(print, spec->values[0]);
+                                  print(print, declared->values[0]);
                                 });
   ASSERT_EQ(run.error(), "");
   EXPECT_EQ(shape, "(a || (b && (c == ((d + (e * f)) - (g << h)))))");
