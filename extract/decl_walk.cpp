@@ -32,11 +32,13 @@ void DeclarationWalk::declaration(const syntax::Decl& decl) {
   }
 }
 
+// Each is swapped with an empty one: assigning `{}` would keep the
+// vector's and the string's capacity.
 void DeclarationWalk::release() {
-  entries_ = {};
-  extents_ = {};
-  items_ = {};
-  texts_ = {};
+  std::deque<Entry>().swap(entries_);
+  std::deque<Extent>().swap(extents_);
+  std::vector<TextRange>().swap(items_);
+  std::string().swap(texts_);
 }
 
 void DeclarationWalk::addEntry(std::string_view name, std::int64_t anchorLine,

@@ -2,7 +2,6 @@
 
 #include "extract/describe_steps.h"
 #include "extract/describe_with.h"
-#include "extract/rich_json.h"
 #include "extract/rich_walk.h"
 
 namespace declsift::extract {
@@ -22,7 +21,7 @@ EncodedRichDescription encodeRichSourceWith(std::string_view source, const std::
       source, path, options,
       [&](EncodedRichDescription& encoded, const syntax::ParsedFile& file,
           const source::PositionTable& table, RichWalk& walk) {
-        encoded.document = richDocument(walk.finish(source, file, table));
+        encoded.document = walk.finishDocument(source, file, table);
       });
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "extract/json_writer.h"
+#include "extract/rich_json_blocks.h"
 
 namespace declsift::extract {
 
@@ -190,9 +191,11 @@ void writeDecl(ObjectWriter& object, const RichDecl& decl) {
   }
 }
 
-}  // namespace
+// FILE's own decls, as the one block of its records.
+std::span<const std::vector<RichDecl>> declsOf(const RichFile& file) { return {&file.decls, 1}; }
 
-void appendRichDocument(std::string& out, const RichFile& file) {
+void appendRichDocumentFrom(std::string& out, const RichFile& file,
+                            std::span<const std::vector<RichDecl>> declBlocks) {
   ObjectWriter object(out);
   object.text("package", file.packageName);
   object.optionalText("package_doc", file.packageDoc);
@@ -205,15 +208,40 @@ void appendRichDocument(std::string& out, const RichFile& file) {
                     import.pos("pos", value.pos);
                   });
   object.optionalTexts("generate", file.generate);
-  optionalObjects(object, "decls", file.decls, [](ObjectWriter& decl, const RichDecl& value) {
-    writeDecl(decl, value);
-  });
+  // As optionalObjects, over the blocks in turn.
+  bool anyDecl = false;
+  for (const std::vector<RichDecl>& block : declBlocks) {
+    for (const RichDecl& decl : block) {
+      if (anyDecl) {
+        out += ',';
+      } else {
+        object.key("decls") += '[';
+        anyDecl = true;
+      }
+      ObjectWriter element(out);
+      writeDecl(element, decl);
+    }
+  }
+  if (anyDecl) out += ']';
 }
 
-std::string richDocument(const RichFile& file) {
+// estimatedRichSize over `declBlocks` in place of file.decls; below, with
+// the sizes that it sums.
+std::size_t estimatedRichSizeFrom(const RichFile& file,
+                                  std::span<const std::vector<RichDecl>> declBlocks);
+
+}  // namespace
+
+void appendRichDocument(std::string& out, const RichFile& file) {
+  appendRichDocumentFrom(out, file, declsOf(file));
+}
+
+std::string richDocument(const RichFile& file) { return richDocument(file, declsOf(file)); }
+
+std::string richDocument(const RichFile& file, std::span<const std::vector<RichDecl>> declBlocks) {
   std::string out;
-  out.reserve(estimatedRichSize(file));
-  appendRichDocument(out, file);
+  out.reserve(estimatedRichSizeFrom(file, declBlocks));
+  appendRichDocumentFrom(out, file, declBlocks);
   return out;
 }
 
@@ -256,16 +284,23 @@ std::size_t declSize(const RichDecl& decl) {
   return size;
 }
 
-}  // namespace
-
-std::size_t estimatedRichSize(const RichFile& file) {
+std::size_t estimatedRichSizeFrom(const RichFile& file,
+                                  std::span<const std::vector<RichDecl>> declBlocks) {
   std::size_t size = 8 * kMember + file.packageName.size() + file.packageDoc.size() +
                      file.build.size() + textsSize(file.generate);
   for (const RichImport& import : file.imports) {
     size += 3 * kMember + kPos + import.path.size() + import.name.size();
   }
-  for (const RichDecl& decl : file.decls) size += declSize(decl);
+  for (const std::vector<RichDecl>& block : declBlocks) {
+    for (const RichDecl& decl : block) size += declSize(decl);
+  }
   return size;
+}
+
+}  // namespace
+
+std::size_t estimatedRichSize(const RichFile& file) {
+  return estimatedRichSizeFrom(file, declsOf(file));
 }
 
 }  // namespace declsift::extract

@@ -1,8 +1,12 @@
 #include "extract/rich_walk.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "extract/file_marks.h"
 #include "extract/go_comments.h"
 #include "extract/go_unquote.h"
+#include "extract/rich_json_blocks.h"
 #include "syntax/unicode_classes.h"
 
 namespace declsift::extract {
@@ -88,7 +92,13 @@ void RichWalk::declaration(const Decl& decl) {
 
 RichDecl& RichWalk::addDecl(Anchors anchors) {
   declAnchors_.push_back(anchors);
-  return decls_.emplace_back();
+  if (declBlocks_.empty() || declBlocks_.back().size() == declBlocks_.back().capacity()) {
+    const std::size_t records =
+        declBlocks_.empty() ? kFirstBlock
+                            : std::min(2 * declBlocks_.back().capacity(), kLargestBlock);
+    declBlocks_.emplace_back().reserve(records);
+  }
+  return declBlocks_.back().emplace_back();
 }
 
 // Each entry's type is written once, for the signature and for the list.
@@ -390,8 +400,8 @@ class PositionResolver {
 
 }  // namespace
 
-RichFile RichWalk::finish(std::string_view source, const ParsedFile& file,
-                          const source::PositionTable& table) {
+RichFile RichWalk::resolve(std::string_view source, const ParsedFile& file,
+                           const source::PositionTable& table) {
   const FileComments comments{source, file.comments, file.commentGroups};
   GoCommentRule rule(comments, table);
   PositionResolver positions(table);
@@ -408,61 +418,85 @@ RichFile RichWalk::finish(std::string_view source, const ParsedFile& file,
   for (RichImport& import : rich.imports) positions.resolve(import.pos);
   rich.generate = generateCommands(comments);
 
+  std::size_t record = 0;
   std::size_t member = 0;
-  for (std::size_t i = 0; i < decls_.size(); ++i) {
-    RichDecl& decl = decls_[i];
-    const Anchors& anchors = declAnchors_[i];
-    // The specs of a group, and the names of a spec, share their group doc
-    // and their spans: those are looked up once for all of them.
-    const RichDecl* previous = i > 0 ? &decls_[i - 1] : nullptr;
-    const bool sameDeclaration = previous != nullptr && previous->declSpan && decl.declSpan &&
-                                 previous->declSpan->begin.offset == decl.declSpan->begin.offset;
-    std::optional<std::size_t> docGroup = rule.leadComment(anchors.doc);
-    decl.doc = textOf(docGroup);
-    if (docGroup) decl.directives = rule.directives(*docGroup);
-    if (sameDeclaration) {
-      decl.groupDoc = previous->groupDoc;
-    } else {
-      decl.groupDoc = textOf(rule.leadComment(anchors.groupDoc));
-    }
-    decl.lineComment = textOf(rule.lineComment(anchors.lineEnd));
-    decl.deprecated = deprecation(decl.doc);
-    if (decl.deprecated.empty()) decl.deprecated = deprecation(decl.groupDoc);
-    positions.resolve(decl.pos);
-    if (sameDeclaration && previous->span.begin.offset == decl.span.begin.offset) {
-      decl.span = previous->span;
-    } else {
-      // A spec's span begins at its first name, most often the record's.
-      if (decl.span.begin.offset == decl.pos.offset) {
-        decl.span.begin = decl.pos;
+  const RichDecl* previous = nullptr;
+  for (std::vector<RichDecl>& block : declBlocks_) {
+    for (RichDecl& decl : block) {
+      const Anchors& anchors = declAnchors_[record++];
+      // The specs of a group, and the names of a spec, share their group doc
+      // and their spans: those are looked up once for all of them.
+      const bool sameDeclaration = previous != nullptr && previous->declSpan && decl.declSpan &&
+                                   previous->declSpan->begin.offset == decl.declSpan->begin.offset;
+      std::optional<std::size_t> docGroup = rule.leadComment(anchors.doc);
+      decl.doc = textOf(docGroup);
+      if (docGroup) decl.directives = rule.directives(*docGroup);
+      if (sameDeclaration) {
+        decl.groupDoc = previous->groupDoc;
       } else {
-        positions.resolve(decl.span.begin);
+        decl.groupDoc = textOf(rule.leadComment(anchors.groupDoc));
       }
-      positions.resolve(decl.span.end);
-    }
-    if (sameDeclaration) {
-      decl.declSpan = previous->declSpan;
-    } else {
-      positions.resolve(decl.declSpan);
-    }
-    positions.resolve(decl.bodySpan);
-    for (RichField& field : decl.fields) {
-      const Anchors& fieldAnchors = memberAnchors_[member++];
-      field.doc = textOf(rule.leadComment(fieldAnchors.doc));
-      field.lineComment = textOf(rule.lineComment(fieldAnchors.lineEnd));
-      positions.resolve(field.pos);
-    }
-    for (RichMethod& method : decl.methods) {
-      const Anchors& methodAnchors = memberAnchors_[member++];
-      method.doc = textOf(rule.leadComment(methodAnchors.doc));
-      method.lineComment = textOf(rule.lineComment(methodAnchors.lineEnd));
-      positions.resolve(method.pos);
+      decl.lineComment = textOf(rule.lineComment(anchors.lineEnd));
+      decl.deprecated = deprecation(decl.doc);
+      if (decl.deprecated.empty()) decl.deprecated = deprecation(decl.groupDoc);
+      positions.resolve(decl.pos);
+      if (sameDeclaration && previous->span.begin.offset == decl.span.begin.offset) {
+        decl.span = previous->span;
+      } else {
+        // A spec's span begins at its first name, most often the record's.
+        if (decl.span.begin.offset == decl.pos.offset) {
+          decl.span.begin = decl.pos;
+        } else {
+          positions.resolve(decl.span.begin);
+        }
+        positions.resolve(decl.span.end);
+      }
+      if (sameDeclaration) {
+        decl.declSpan = previous->declSpan;
+      } else {
+        positions.resolve(decl.declSpan);
+      }
+      positions.resolve(decl.bodySpan);
+      for (RichField& field : decl.fields) {
+        const Anchors& fieldAnchors = memberAnchors_[member++];
+        field.doc = textOf(rule.leadComment(fieldAnchors.doc));
+        field.lineComment = textOf(rule.lineComment(fieldAnchors.lineEnd));
+        positions.resolve(field.pos);
+      }
+      for (RichMethod& method : decl.methods) {
+        const Anchors& methodAnchors = memberAnchors_[member++];
+        method.doc = textOf(rule.leadComment(methodAnchors.doc));
+        method.lineComment = textOf(rule.lineComment(methodAnchors.lineEnd));
+        positions.resolve(method.pos);
+      }
+      previous = &decl;
     }
   }
-  rich.decls = std::move(decls_);
-  declAnchors_ = {};
-  memberAnchors_ = {};
+  // Swapped with empty ones: assigning `{}` would keep their capacity.
+  std::vector<Anchors>().swap(declAnchors_);
+  std::vector<Anchors>().swap(memberAnchors_);
   return rich;
+}
+
+RichFile RichWalk::finish(std::string_view source, const ParsedFile& file,
+                          const source::PositionTable& table) {
+  RichFile rich = resolve(source, file, table);
+  std::size_t records = 0;
+  for (const std::vector<RichDecl>& block : declBlocks_) records += block.size();
+  rich.decls.reserve(records);
+  for (std::vector<RichDecl>& block : declBlocks_) {
+    std::move(block.begin(), block.end(), std::back_inserter(rich.decls));
+    std::vector<RichDecl>().swap(block);
+  }
+  declBlocks_.clear();
+  return rich;
+}
+
+std::string RichWalk::finishDocument(std::string_view source, const ParsedFile& file,
+                                     const source::PositionTable& table) {
+  std::string document = richDocument(resolve(source, file, table), declBlocks_);
+  declBlocks_.clear();
+  return document;
 }
 
 }  // namespace declsift::extract

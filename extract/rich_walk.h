@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ class RichWalk final : public syntax::DeclarationSink {
   // positions, documentation and the file's own marks.
   RichFile finish(std::string_view source, const syntax::ParsedFile& file,
                   const source::PositionTable& table);
+  // The same, as FILE's JSON document (richDocument), written from the
+  // records' blocks without moving them into FILE's vector first.
+  std::string finishDocument(std::string_view source, const syntax::ParsedFile& file,
+                             const source::PositionTable& table);
 
  private:
   // What the documentation is looked up from once the comments are known:
@@ -50,8 +55,20 @@ class RichWalk final : public syntax::DeclarationSink {
   RichReceiver receiver(const syntax::Field& field);
   // A new record, looked up from `anchors`.
   RichDecl& addDecl(Anchors anchors);
+  // FILE without its records, which are completed where they are, in
+  // declBlocks_.
+  RichFile resolve(std::string_view source, const syntax::ParsedFile& file,
+                   const source::PositionTable& table);
 
-  std::vector<RichDecl> decls_;
+  // The records in blocks that never move, each twice the size of the one
+  // before up to kLargestBlock records: one vector, doubling, would hold its
+  // old and its new block at once, up to three times the records of a file
+  // of many declarations. finishDocument() writes them where they are;
+  // finish() moves them into FILE block by block, giving back each block as
+  // it is emptied.
+  static constexpr std::size_t kFirstBlock = 32;
+  static constexpr std::size_t kLargestBlock = 8192;
+  std::vector<std::vector<RichDecl>> declBlocks_;
   std::vector<Anchors> declAnchors_;
   // One per field and method of the records, in their order.
   std::vector<Anchors> memberAnchors_;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "address_space.h"
 #include "extract/describe_with.h"
 #include "extract/json_writer.h"
 #include "first_error_parts.h"
@@ -267,13 +268,6 @@ TEST(NestingLimit, OperandsAtTheLimitStopAlike) {
       expectModesAgree(source, label);
     }
   }
-}
-
-std::size_t addressSpaceInUse() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
 // Runs in the child: `source`, one declaration of about 2 MB, under a limit

@@ -1,13 +1,17 @@
 #include "extract/rich.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "address_space.h"
 #include "extract/build_constraint.h"
 #include "extract/describe.h"
 #include "extract/rich_json.h"
@@ -350,6 +354,82 @@ TEST(RichForm, ReadFailuresAreTheDefaultForms) {
   EXPECT_EQ(encoded.failureText, basic.failureText);
   EXPECT_EQ(described.failureText, basic.failureText);
   EXPECT_EQ(encoded.errorNumber, basic.errorNumber);
+}
+
+// A file of thousands of records: a group of constants and then types with
+// fields and functions, so that the group, a type and its field, and the
+// records' blocks begin and end at every kind of place. Each record keeps
+// its documentation, its line comment, its place in the group and the
+// spans that the names of one spec share, and both ways to the document
+// agree.
+TEST(RichForm, ThousandsOfRecordsKeepTheirOrderAndTheirParts) {
+  constexpr int kConstants = 700;
+  constexpr int kTypes = 3'000;
+  std::string source = "package p\n\n// G is the group.\nconst (\n";
+  for (int i = 0; i < kConstants; ++i) {
+    source += "\tc" + std::to_string(i) + (i == 0 ? ", d0 = iota, iota" : "") + " // c\n";
+  }
+  source += ")\n";
+  for (int i = 0; i < kTypes; ++i) {
+    const std::string n = std::to_string(i);
+    source += "\n// T" + n + " is a type.\ntype T" + n + " struct {\n\t// A is field " + n +
+              ".\n\tA int // a" + n + "\n}\n";
+    source += "\n// F" + n + " is a function.\nfunc F" + n + "() {}\n";
+  }
+  RichDescription described = describeRichSource(source, "many.go");
+  EncodedRichDescription encoded = encodeRichSource(source, "many.go");
+  ASSERT_FALSE(encoded.failed) << encoded.failureText;
+  EXPECT_EQ(richDocument(described.file), encoded.document);
+
+  const std::vector<RichDecl>& decls = described.file.decls;
+  ASSERT_EQ(decls.size(), static_cast<std::size_t>(kConstants + 1 + 2 * kTypes));
+  for (std::size_t i = 0; i <= kConstants; ++i) {
+    SCOPED_TRACE(i);
+    const RichDecl& constant = decls[i];
+    EXPECT_EQ(constant.name, i == 1 ? "d0" : "c" + std::to_string(i == 0 ? 0 : i - 1));
+    EXPECT_EQ(constant.groupDoc, "G is the group.");
+    EXPECT_EQ(constant.lineComment, "c");
+    ASSERT_TRUE(constant.group && constant.declSpan);
+    EXPECT_EQ(constant.group->index, i == 0 ? 0 : i - 1);
+    EXPECT_EQ(constant.declSpan->begin.line, 4);
+    EXPECT_EQ(constant.span.begin.line, static_cast<std::int64_t>(i == 0 ? 5 : 4 + i));
+  }
+  for (int i = 0; i < kTypes; ++i) {
+    SCOPED_TRACE(i);
+    const std::string n = std::to_string(i);
+    const RichDecl& type = decls[kConstants + 1 + 2 * static_cast<std::size_t>(i)];
+    const RichDecl& function = decls[kConstants + 2 + 2 * static_cast<std::size_t>(i)];
+    EXPECT_EQ(type.name, "T" + n);
+    EXPECT_EQ(type.doc, "T" + n + " is a type.");
+    ASSERT_EQ(type.fields.size(), 1u);
+    EXPECT_EQ(type.fields[0].doc, "A is field " + n + ".");
+    EXPECT_EQ(type.fields[0].lineComment, "a" + n);
+    EXPECT_EQ(type.fields[0].pos.line, type.pos.line + 2);
+    EXPECT_EQ(function.name, "F" + n);
+    EXPECT_EQ(function.doc, "F" + n + " is a function.");
+    EXPECT_EQ(function.pos.line, type.pos.line + 6);
+  }
+}
+
+// Runs in the child: the rich form of 70,000 variables under a limit of
+// 128 MB beyond what the process holds. Their records take 60 MB; kept in
+// one vector, which doubled as it grew, they took up to 170 MB at once.
+// Reports the status on stderr, where the death test reads it.
+[[noreturn]] void encodeManyRecordsUnderLimit() {
+  std::string many = "package p\n";
+  for (int i = 0; i < 70'000; ++i) many += "var v" + std::to_string(i) + " = 1\n";
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = addressSpaceInUse() + (std::size_t{128} << 20);
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+  std::fprintf(stderr, "status %d\n", encodeRichSource(many, "many.go").exitStatus);
+  ::_exit(0);
+}
+
+TEST(RichFormDeathTest, ManyRecordsAreNotHeldTwice) {
+#ifdef DECLSIFT_NO_MEMORY_LIMITS
+  GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+#endif
+  EXPECT_EXIT(encodeManyRecordsUnderLimit(), testing::ExitedWithCode(0), "^status 0\n$");
 }
 
 std::string repeat(std::string_view piece, int count) {
