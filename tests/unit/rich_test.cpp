@@ -411,15 +411,15 @@ TEST(RichForm, ThousandsOfRecordsKeepTheirOrderAndTheirParts) {
   }
 }
 
-// Runs in the child: the rich form of 70,000 variables under a limit of
-// 128 MB beyond what the process holds. Their records take 60 MB; kept in
-// one vector, which doubled as it grew, they took up to 170 MB at once.
+// Runs in the child: the rich form of 140,000 variables under a limit of
+// 288 MB beyond what the process holds. Their records take 121 MB; kept in
+// one vector, which doubled as it grew, they took up to 340 MB at once.
 // Reports the status on stderr, where the death test reads it.
 [[noreturn]] void encodeManyRecordsUnderLimit() {
   std::string many = "package p\n";
-  for (int i = 0; i < 70'000; ++i) many += "var v" + std::to_string(i) + " = 1\n";
+  for (int i = 0; i < 140'000; ++i) many += "var v" + std::to_string(i) + " = 1\n";
   rlimit limit{};
-  limit.rlim_cur = limit.rlim_max = addressSpaceInUse() + (std::size_t{128} << 20);
+  limit.rlim_cur = limit.rlim_max = addressSpaceInUse() + (std::size_t{288} << 20);
   if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
   std::fprintf(stderr, "status %d\n", encodeRichSource(many, "many.go").exitStatus);
   ::_exit(0);
