@@ -424,8 +424,8 @@ RichFile RichWalk::resolve(std::string_view source, const ParsedFile& file,
   for (std::vector<RichDecl>& block : declBlocks_) {
     for (RichDecl& decl : block) {
       const Anchors& anchors = declAnchors_[record++];
-      // The specs of a group, and the names of a spec, share their group doc
-      // and their spans: those are looked up once for all of them.
+      // The declarations of a group, and names declared together, share
+      // their group doc and their spans: those are looked up once for all.
       const bool sameDeclaration = previous != nullptr && previous->declSpan && decl.declSpan &&
                                    previous->declSpan->begin.offset == decl.declSpan->begin.offset;
       std::optional<std::size_t> docGroup = rule.leadComment(anchors.doc);
@@ -443,7 +443,8 @@ RichFile RichWalk::resolve(std::string_view source, const ParsedFile& file,
       if (sameDeclaration && previous->span.begin.offset == decl.span.begin.offset) {
         decl.span = previous->span;
       } else {
-        // A spec's span begins at its first name, most often the record's.
+        // Names declared together span from the first of them, most often
+        // the record's own.
         if (decl.span.begin.offset == decl.pos.offset) {
           decl.span.begin = decl.pos;
         } else {

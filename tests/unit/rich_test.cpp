@@ -360,7 +360,7 @@ TEST(RichForm, ReadFailuresAreTheDefaultForms) {
 // fields and functions, so that the group, a type and its field, and the
 // records' blocks begin and end at every kind of place. Each record keeps
 // its documentation, its line comment, its place in the group and the
-// spans that the names of one spec share, and both ways to the document
+// spans that names declared together share, and both ways to the document
 // agree.
 TEST(RichForm, ThousandsOfRecordsKeepTheirOrderAndTheirParts) {
   constexpr int kConstants = 700;
