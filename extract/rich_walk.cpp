@@ -203,54 +203,54 @@ void RichWalk::functionDeclaration(const FuncDecl& function) {
 
 void RichWalk::generalDeclaration(const GenDecl& general) {
   if (general.keyword == TokenKind::Const || general.keyword == TokenKind::Var) {
-    valueSpecs(general);
+    addValueRecords(general);
     return;
   }
   for (const DeclSpec* declSpec : general.specs) {
-    if (const auto* spec = as<TypeSpec>(declSpec)) {
-      typeSpec(general, *spec);
+    if (const auto* type = as<TypeSpec>(declSpec)) {
+      addTypeRecord(general, *type);
     } else if (const auto* import = as<ImportSpec>(declSpec)) {
-      importSpec(*import);
+      addImport(*import);
     }
   }
 }
 
-void RichWalk::importSpec(const ImportSpec& spec) {
+void RichWalk::addImport(const ImportSpec& declared) {
   RichImport import;
-  if (spec.path != nullptr) import.path = unquoteStringLiteral(spec.path->text);
-  if (spec.name != nullptr) import.name = spec.name->name;
-  import.pos = at(startOf(&spec));
+  if (declared.path != nullptr) import.path = unquoteStringLiteral(declared.path->text);
+  if (declared.name != nullptr) import.name = declared.name->name;
+  import.pos = at(startOf(&declared));
   imports_.push_back(std::move(import));
 }
 
 // TypeSpec = AliasDecl | TypeDef .
 // AliasDecl = identifier [ TypeParameters ] "=" Type .
 // TypeDef = identifier [ TypeParameters ] Type .
-void RichWalk::typeSpec(const GenDecl& general, const TypeSpec& spec) {
+void RichWalk::addTypeRecord(const GenDecl& general, const TypeSpec& declared) {
   const bool grouped = general.leftParen != kNoPosition;
-  const Offset namePos = spec.name != nullptr ? spec.name->pos : kNoPosition;
+  const Offset namePos = declared.name != nullptr ? declared.name->pos : kNoPosition;
   RichDecl& decl = addDecl({grouped ? namePos : general.keywordPos,
-                            grouped ? general.keywordPos : kNoPosition, endOf(&spec)});
-  decl.name = nameOf(spec.name);
+                            grouped ? general.keywordPos : kNoPosition, endOf(&declared)});
+  decl.name = nameOf(declared.name);
   decl.kind = "type";
   decl.exported = isExported(decl.name);
   decl.pos = at(namePos);
-  decl.span = spanOf(namePos, endOf(&spec));
+  decl.span = spanOf(namePos, endOf(&declared));
   decl.declSpan = spanOf(general.keywordPos, endOf(&general));
-  decl.alias = spec.assign != kNoPosition;
-  decl.form = formOf(spec.type);
+  decl.alias = declared.assign != kNoPosition;
+  decl.form = formOf(declared.type);
   decl.signature = "type ";
   decl.signature += decl.name;
-  typeParams(spec.typeParams, decl.signature, decl);
+  typeParams(declared.typeParams, decl.signature, decl);
   decl.signature += decl.alias ? " = " : " ";
-  if (const auto* structure = as<StructType>(spec.type)) {
+  if (const auto* structure = as<StructType>(declared.type)) {
     decl.signature += hasFields(structure->fields) ? "struct{ ... }" : "struct{}";
     structFields(*structure, decl);
-  } else if (const auto* interface = as<InterfaceType>(spec.type)) {
+  } else if (const auto* interface = as<InterfaceType>(declared.type)) {
     decl.signature += hasFields(interface->methods) ? "interface{ ... }" : "interface{}";
     interfaceElements(*interface, decl);
   } else {
-    decl.type = writer_.exprString(spec.type);
+    decl.type = writer_.exprString(declared.type);
     decl.signature += decl.type;
   }
 }
@@ -311,29 +311,29 @@ void RichWalk::interfaceElements(const InterfaceType& interface, RichDecl& decl)
 
 // ConstSpec = IdentifierList [ [ Type ] "=" ExpressionList ] .
 // VarSpec = IdentifierList ( Type [ "=" ExpressionList ] | "=" ExpressionList ) .
-void RichWalk::valueSpecs(const GenDecl& general) {
+void RichWalk::addValueRecords(const GenDecl& general) {
   const bool constant = general.keyword == TokenKind::Const;
   const bool grouped = general.leftParen != kNoPosition;
   const Offset declEnd = endOf(&general);
-  // The type that a constant spec without type and values repeats: that of
-  // the nearest earlier spec with values.
+  // The type that constants declared without type and values repeat: that
+  // of the nearest earlier names declared with values.
   std::string repeatedType;
   for (std::size_t index = 0; index < general.specs.size(); ++index) {
-    const auto* spec = as<ValueSpec>(general.specs[index]);
-    if (spec == nullptr) continue;
+    const auto* declared = as<ValueSpec>(general.specs[index]);
+    if (declared == nullptr) continue;
     std::string type;
     bool implied = false;
-    if (spec->type != nullptr) type = writer_.exprString(spec->type);
-    if (!spec->values.empty()) {
+    if (declared->type != nullptr) type = writer_.exprString(declared->type);
+    if (!declared->values.empty()) {
       repeatedType = type;
-    } else if (constant && spec->type == nullptr && !repeatedType.empty()) {
+    } else if (constant && declared->type == nullptr && !repeatedType.empty()) {
       type = repeatedType;
       implied = true;
     }
-    const Offset first = startOf(spec);
-    const Offset end = endOf(spec);
-    for (std::size_t i = 0; i < spec->names.size(); ++i) {
-      const Identifier* name = spec->names[i];
+    const Offset first = startOf(declared);
+    const Offset end = endOf(declared);
+    for (std::size_t i = 0; i < declared->names.size(); ++i) {
+      const Identifier* name = declared->names[i];
       if (name == nullptr) continue;
       RichDecl& decl = addDecl({grouped ? first : general.keywordPos,
                                 grouped ? general.keywordPos : kNoPosition, end});
@@ -345,7 +345,9 @@ void RichWalk::valueSpecs(const GenDecl& general) {
       decl.declSpan = spanOf(general.keywordPos, declEnd);
       decl.type = type;
       decl.typeImplied = implied;
-      if (constant && i < spec->values.size()) decl.value = writer_.exprString(spec->values[i]);
+      if (constant && i < declared->values.size()) {
+        decl.value = writer_.exprString(declared->values[i]);
+      }
       if (grouped) {
         decl.group = RichGroup{static_cast<std::int64_t>(index),
                                static_cast<std::int64_t>(general.specs.size()), constant};

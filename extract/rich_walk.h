@@ -42,9 +42,9 @@ class RichWalk final : public syntax::DeclarationSink {
 
   void functionDeclaration(const syntax::FuncDecl& function);
   void generalDeclaration(const syntax::GenDecl& general);
-  void typeSpec(const syntax::GenDecl& general, const syntax::TypeSpec& spec);
-  void valueSpecs(const syntax::GenDecl& general);
-  void importSpec(const syntax::ImportSpec& spec);
+  void addTypeRecord(const syntax::GenDecl& general, const syntax::TypeSpec& declared);
+  void addValueRecords(const syntax::GenDecl& general);
+  void addImport(const syntax::ImportSpec& declared);
   void structFields(const syntax::StructType& structure, RichDecl& decl);
   void interfaceElements(const syntax::InterfaceType& interface, RichDecl& decl);
   // Each of these appends to a signature and fills the record's lists.
