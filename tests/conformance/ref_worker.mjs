@@ -17,6 +17,9 @@ parentPort.on("message", ({ id, paths }) => {
     const r = refOutcome(bytes, basename(path));
     if (r.kind === "OK") return { verdict: "OK", inferred: r.inferred };
     if (r.kind === "CRASH") return { verdict: "CRASH" };
+    if (r.inferred === "bailout") {
+      return { verdict: r.text, inferred: r.inferred, prefixVerdict: r.prefixText, prefixLength: r.prefixLength };
+    }
     return { verdict: r.text, inferred: r.inferred };
   });
   parentPort.postMessage({ id, results });

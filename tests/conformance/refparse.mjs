@@ -92,17 +92,22 @@ function lineEnds(bytes) {
 
 // After a bail-out the error list is lost. Its first entry is recovered from the
 // longest prefix of whole lines that still parses without bailing out: the
-// cut adds errors only at its end, after the ones that came first. The count
+// cut mostly adds errors at its end, after the ones that came first. The count
 // is the usual one at a bail-out (eleven errors), which lexical errors found
-// before the stop can exceed, so such verdicts are marked inferred.
+// before the stop can exceed, so such verdicts are marked inferred. The cut
+// can also close a construct that the whole file leaves open at the bail-out,
+// and an error for that construct can lie before the whole file's first: so
+// the prefix's length and its own verdict come too, for a check that needs
+// no inference (see run.mjs).
 function recoverBailout(bytes) {
   const ends = lineEnds(bytes);
-  let lo = 0, hi = ends.length - 1, best = null;
+  let lo = 0, hi = ends.length - 1, best = null, bestLength = 0;
   while (lo <= hi) {
     const mid = (lo + hi) >> 1;
     const r = runOnce(bytes.subarray(0, ends[mid]));
     if (r.kind === "ERR") {
       best = r;
+      bestLength = ends[mid];
       lo = mid + 1;
     } else if (r.kind === "TRAP" && r.trap === "bailout") {
       hi = mid - 1;
@@ -112,12 +117,14 @@ function recoverBailout(bytes) {
   }
   if (!best) return { kind: "CRASH", trap: "bailout" };
   const first = best.text.replace(/ \(and \d+ more errors\)$/, "");
-  return { kind: "ERR", text: first + " (and 10 more errors)", inferred: "bailout" };
+  return { kind: "ERR", text: first + " (and 10 more errors)", inferred: "bailout",
+    prefixLength: bestLength, prefixText: best.text };
 }
 
 // Outcome of one reference run: {kind: "OK"} | {kind: "ERR", text} | {kind: "CRASH"},
 // with `inferred` set when a trap had to be interpreted ("printer": parsed, then
-// the formatter overflowed its stack; "bailout": see recoverBailout).
+// the formatter overflowed its stack; "bailout": see recoverBailout, whose
+// `prefixLength` and `prefixText` come with it).
 // `text` is the reference's own error text (binary string), positions without a file name.
 export function refRaw(bytes) {
   const r = runOnce(bytes);
@@ -199,8 +206,9 @@ function binary(s) {
 }
 
 // Reference outcome for the file `name` whose contents are `bytes`
-// (Buffer/Uint8Array): refRaw's result, with `text` turned into the whole ERR
-// line as declsift would print it ("ERR: NAME:LINE:COL: msg ...").
+// (Buffer/Uint8Array): refRaw's result, with `text` (and after a bail-out
+// `prefixText`) turned into the whole ERR line as declsift would print it
+// ("ERR: NAME:LINE:COL: msg ...") and `prefixLength` counted in `bytes`.
 // For the most faithful result pass the name without a directory part (run
 // from the file's directory): relative directive names are then not joined,
 // so both sides sort the same names.
@@ -209,7 +217,13 @@ export function refOutcome(bytes, name) {
   const named = namedSource(bytes, binaryName);
   const r = refRaw(named || bytes);
   if (r.kind !== "ERR") return r;
-  return { ...r, text: "ERR: " + positionAsOurs(r.text, binaryName, named !== null) };
+  const asOurs = (text) => "ERR: " + positionAsOurs(text, binaryName, named !== null);
+  const outcome = { ...r, text: asOurs(r.text) };
+  if (r.inferred === "bailout") {
+    outcome.prefixText = asOurs(r.prefixText);
+    outcome.prefixLength = r.prefixLength - (named ? named.length - bytes.length : 0);
+  }
+  return outcome;
 }
 
 // Verdict line for the file `name` whose contents are `bytes`:

@@ -154,6 +154,45 @@ async function declsiftVerdicts(bin, paths, jobs, work) {
   return results;
 }
 
+// The file, line and column of an ERR line's first error, or null.
+function errorPosition(line) {
+  const m = /^ERR: (.*?):(\d+)(?::(\d+))?: /.exec(firstError(line));
+  return m ? { file: m[1], line: Number(m[2]), column: Number(m[3] || 0) } : null;
+}
+
+// Whether the first error of ERR line `a` sorts after that of `b`.
+function sortsAfter(a, b) {
+  const p = errorPosition(a), q = errorPosition(b);
+  if (!p || !q) return false;
+  if (p.file !== q.file) return p.file > q.file;
+  return p.line !== q.line ? p.line > q.line : p.column > q.column;
+}
+
+// After a bail-out the reference's verdict is that of a prefix of the file
+// (see recoverBailout in refparse.mjs). declsift is run on that same prefix,
+// from a directory of its own under the file's base name, so that the two
+// verdicts can be compared whole. Resolves with each file's verdict on its
+// prefix, undefined for the files without one.
+async function declsiftPrefixVerdicts(bin, name, paths, refs, jobs, work) {
+  rmSync(join(work, "prefixes", name), { recursive: true, force: true });
+  const indices = [];
+  const prefixPaths = [];
+  for (let i = 0; i < paths.length; i++) {
+    if (refs[i].prefixVerdict === undefined) continue;
+    const dir = join(work, "prefixes", name, String(i));
+    mkdirSync(dir, { recursive: true });
+    const path = join(dir, basename(paths[i]));
+    writeFileSync(path, readFileSync(paths[i]).subarray(0, refs[i].prefixLength));
+    indices.push(i);
+    prefixPaths.push(path);
+  }
+  const verdicts = new Array(paths.length);
+  if (prefixPaths.length === 0) return verdicts;
+  const results = await declsiftVerdicts(bin, prefixPaths, jobs, join(work, "prefixes", name));
+  indices.forEach((i, k) => (verdicts[i] = results[k].verdict));
+  return verdicts;
+}
+
 // Text of an error without its position, for grouping disagreements.
 function messageOf(line) {
   const m = /^ERR: (?:.*?:)?\d+(?::\d+)?: (.*)$/.exec(firstError(line));
@@ -164,9 +203,10 @@ function ratio(n, d) {
   return d === 0 ? 100 : (100 * n) / d;
 }
 
-function compareSet(name, paths, ours, refs, sink) {
+function compareSet(name, paths, ours, oursOnPrefix, refs, sink) {
   const f = { files: paths.length, no_package: 0, ref_crash: 0, compared: 0, accept_agree: 0, both_accept: 0,
-    both_reject: 0, first_agree: 0, whole_compared: 0, whole_agree: 0, ref_inferred: 0, ref_bailout: 0, ref_reject: 0, stderr: 0, bad_exit: 0 };
+    both_reject: 0, first_agree: 0, first_cut: 0, whole_compared: 0, whole_agree: 0, prefix_compared: 0, prefix_agree: 0,
+    ref_inferred: 0, ref_bailout: 0, ref_reject: 0, stderr: 0, bad_exit: 0 };
   const pairs = new Map();
   for (let i = 0; i < paths.length; i++) {
     const o = ours ? ours[i].verdict : null;
@@ -199,9 +239,22 @@ function compareSet(name, paths, ours, refs, sink) {
       continue;
     }
     f.both_reject++;
+    let prefixAgrees = false;
+    if (r.prefixVerdict !== undefined) {
+      f.prefix_compared++;
+      prefixAgrees = oursOnPrefix[i] === r.prefixVerdict;
+      if (prefixAgrees) f.prefix_agree++;
+      else sink.push([name, "prefix", file, oursOnPrefix[i], r.prefixVerdict]);
+    }
     const sameFirst = firstError(o) === firstError(r.verdict);
     if (sameFirst) f.first_agree++;
-    else {
+    else if (prefixAgrees && sortsAfter(o, r.verdict)) {
+      // Both agree on the prefix, and the whole file has none of the
+      // prefix's errors before its own first: the prefix's first error is
+      // one that the cut made, which the whole file never reports.
+      f.first_cut++;
+      sink.push([name, "cut", file, o, r.verdict]);
+    } else {
       sink.push([name, "first", file, o, r.verdict]);
       const key = messageOf(o) + "\t" + messageOf(r.verdict);
       pairs.set(key, (pairs.get(key) || 0) + 1);
@@ -212,8 +265,9 @@ function compareSet(name, paths, ours, refs, sink) {
     else if (sameFirst) sink.push([name, "whole", file, o, r.verdict]);
   }
   f.accept = ratio(f.accept_agree, f.compared);
-  f.first_error = ratio(f.first_agree, f.both_reject);
+  f.first_error = ratio(f.first_agree, f.both_reject - f.first_cut);
   f.whole_line = ratio(f.whole_agree, f.whole_compared);
+  f.bailout_prefix = ratio(f.prefix_agree, f.prefix_compared);
   f.pairs = [...pairs.entries()].sort((a, b) => b[1] - a[1]).slice(0, 12);
   return f;
 }
@@ -223,8 +277,10 @@ function printFigures(name, f, refOnly) {
   console.log(`[${name}] files ${f.files}, skipped (no package clause) ${f.no_package}, reference crashed ${f.ref_crash}, reference verdict inferred from a trap ${f.ref_inferred} (${f.ref_bailout} after too many errors), reference rejects ${f.ref_reject}`);
   if (refOnly) return;
   console.log(`[${name}] acceptance agrees on ${f.accept_agree}/${f.compared} = ${pct(f.accept)} (both accept ${f.both_accept}, both reject ${f.both_reject})`);
-  console.log(`[${name}] first error agrees on ${f.first_agree}/${f.both_reject} = ${pct(f.first_error)}`);
+  console.log(`[${name}] first error agrees on ${f.first_agree}/${f.both_reject - f.first_cut} = ${pct(f.first_error)}` +
+    ` (left out: ${f.first_cut} whose reference verdict is a prefix's, with a first error that the cut made)`);
   console.log(`[${name}] whole ERR line agrees on ${f.whole_agree}/${f.whole_compared} = ${pct(f.whole_line)}`);
+  console.log(`[${name}] on the prefix of each file where the reference bailed out, whole ERR line agrees on ${f.prefix_agree}/${f.prefix_compared} = ${pct(f.bailout_prefix)}`);
   if (f.stderr || f.bad_exit) console.log(`[${name}] declsift wrote to stderr on ${f.stderr} files; bad exit or output on ${f.bad_exit}`);
   for (const [key, n] of f.pairs) {
     const [o, r] = key.split("\t");
@@ -290,7 +346,8 @@ async function main() {
       referenceVerdicts(paths),
       opts.refOnly ? null : declsiftVerdicts(binary, paths, opts.jobs, opts.work),
     ]);
-    figures[name] = compareSet(name, paths, ours, refs, sink);
+    const oursOnPrefix = opts.refOnly ? null : await declsiftPrefixVerdicts(binary, name, paths, refs, opts.jobs, opts.work);
+    figures[name] = compareSet(name, paths, ours, oursOnPrefix, refs, sink);
     printFigures(name, figures[name], opts.refOnly);
     console.log(`[${name}] took ${((Date.now() - t0) / 1000).toFixed(1)} s`);
   }
@@ -302,7 +359,8 @@ async function main() {
   const escape = (field) => field.replace(/\\/g, "\\\\").replace(/\t/g, "\\t").replace(/\n/g, "\\n");
   const rows = sink.map((row) => row.map(escape).join("\t") + "\n");
   writeFileSync(report, Buffer.from(header + rows.join(""), "latin1"));
-  console.log(`${sink.length} disagreements written to ${report}`);
+  const cut = sink.filter((row) => row[1] === "cut").length;
+  console.log(`${sink.length - cut} disagreements and ${cut} first errors that a cut made written to ${report}`);
 
   let failed = 0;
   for (const [key, floor] of readFloors(opts.floors)) {
