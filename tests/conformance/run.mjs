@@ -249,9 +249,9 @@ function compareSet(name, paths, ours, oursOnPrefix, refs, sink) {
     const sameFirst = firstError(o) === firstError(r.verdict);
     if (sameFirst) f.first_agree++;
     else if (prefixAgrees && sortsAfter(o, r.verdict)) {
-      // Both agree on the prefix, and the whole file has none of the
-      // prefix's errors before its own first: the prefix's first error is
-      // one that the cut made, which the whole file never reports.
+      // Both agree on the prefix, and up to the cut the whole file parses
+      // as the prefix does; a whole file whose first error sorts after the
+      // prefix's lacks that error, which the cut made.
       f.first_cut++;
       sink.push([name, "cut", file, o, r.verdict]);
     } else {
