@@ -17,10 +17,8 @@ parentPort.on("message", ({ id, paths }) => {
     const r = refOutcome(bytes, basename(path));
     if (r.kind === "OK") return { verdict: "OK", inferred: r.inferred };
     if (r.kind === "CRASH") return { verdict: "CRASH" };
-    if (r.inferred === "bailout") {
-      return { verdict: r.text, inferred: r.inferred, prefixVerdict: r.prefixText, prefixLength: r.prefixLength };
-    }
-    return { verdict: r.text, inferred: r.inferred };
+    // After a bail-out, the prefix whose verdict stands for the file's.
+    return { verdict: r.text, inferred: r.inferred, prefixVerdict: r.prefixText, prefixLength: r.prefixLength };
   });
   parentPort.postMessage({ id, results });
 });
