@@ -154,15 +154,21 @@ async function declsiftVerdicts(bin, paths, jobs, work) {
   return results;
 }
 
-// The file, line and column of an ERR line's first error, or null.
-function errorPosition(line) {
-  const m = /^ERR: (.*?):(\d+)(?::(\d+))?: /.exec(firstError(line));
-  return m ? { file: m[1], line: Number(m[2]), column: Number(m[3] || 0) } : null;
+// The file, line, column and message of an ERR line's first error, or
+// null. A position without a file (a line directive with an empty name) is
+// read as such first, so that "3:4: msg" is line 3 and not a file "3".
+function firstErrorParts(line) {
+  const error = firstError(line);
+  const unnamed = /^ERR: (\d+)(?::(\d+))?: (.*)$/s.exec(error);
+  if (unnamed) return { file: "", line: Number(unnamed[1]), column: Number(unnamed[2] || 0), message: unnamed[3] };
+  const named = /^ERR: (.*?):(\d+)(?::(\d+))?: (.*)$/s.exec(error);
+  if (named) return { file: named[1], line: Number(named[2]), column: Number(named[3] || 0), message: named[4] };
+  return null;
 }
 
 // Whether the first error of ERR line `a` sorts after that of `b`.
 function sortsAfter(a, b) {
-  const p = errorPosition(a), q = errorPosition(b);
+  const p = firstErrorParts(a), q = firstErrorParts(b);
   if (!p || !q) return false;
   if (p.file !== q.file) return p.file > q.file;
   return p.line !== q.line ? p.line > q.line : p.column > q.column;
@@ -195,8 +201,8 @@ async function declsiftPrefixVerdicts(bin, name, paths, refs, jobs, work) {
 
 // Text of an error without its position, for grouping disagreements.
 function messageOf(line) {
-  const m = /^ERR: (?:.*?:)?\d+(?::\d+)?: (.*)$/.exec(firstError(line));
-  return m ? m[1] : line;
+  const parts = firstErrorParts(line);
+  return parts ? parts.message : line;
 }
 
 function ratio(n, d) {
