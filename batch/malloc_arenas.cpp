@@ -1,14 +1,41 @@
 #include "batch/malloc_arenas.h"
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
+#include "source/huge_pages.h"
 #include "source/thread_with_stack.h"
 
 namespace declsift::batch {
+namespace {
+
+constexpr std::size_t kTopPadBytes = std::size_t{16} << 20;
+// From this size on, the fresh heap that a file's parse touches is worth
+// taking in huge pages.
+constexpr std::size_t kLargeFileBytes = std::size_t{4} << 20;
+// The largest mmap threshold that glibc takes on a 64-bit system.
+constexpr int kLargestHeapBlockBytes = 32 << 20;
+// M_TOP_PAD takes an int.
+constexpr std::size_t kLargestTopPadBytes = std::size_t{1} << 30;
+
+// Grows the main arena's heap by its top pad at once, and advises what it
+// grew by into huge pages while nothing has touched it yet.
+void growHeapInHugePages() {
+  auto* before = static_cast<char*>(::sbrk(0));
+  // Allocated for real: a compiler may drop a malloc whose block nothing uses.
+  void* volatile block = ::malloc(std::size_t{1} << 20);
+  ::free(block);
+  auto* after = static_cast<char*>(::sbrk(0));
+  // When the heap could not grow, malloc mapped the block instead.
+  if (after > before) source::adviseHugePages(before, static_cast<std::size_t>(after - before));
+}
+
+}  // namespace
 
 void boundMallocArenas() {
   const std::size_t limit = source::addressSpaceLimit();
@@ -17,10 +44,17 @@ void boundMallocArenas() {
   ::mallopt(M_ARENA_MAX, static_cast<int>(std::max<std::size_t>(1, limit / 8 / kArenaBytes)));
 }
 
-void shareOneGrowingArena() {
+void shareOneGrowingArena(std::size_t fileBytes) {
   ::mallopt(M_ARENA_MAX, 1);
-  constexpr int kTopPadBytes = 16 << 20;
-  if (source::addressSpaceLimit() == SIZE_MAX) ::mallopt(M_TOP_PAD, kTopPadBytes);
+  if (source::addressSpaceLimit() != SIZE_MAX) return;
+  if (fileBytes < kLargeFileBytes) {
+    ::mallopt(M_TOP_PAD, static_cast<int>(kTopPadBytes));
+    return;
+  }
+  ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlockBytes);
+  const std::size_t pad = 2 * std::min(fileBytes, kLargestTopPadBytes / 2);
+  ::mallopt(M_TOP_PAD, static_cast<int>(std::max(pad, kTopPadBytes)));
+  growHeapInHugePages();
 }
 
 void fixMmapThreshold() {

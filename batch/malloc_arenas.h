@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace declsift::batch {
 
 // Each thread that allocates may get a malloc arena of its own, which
@@ -18,7 +20,16 @@ void boundMallocArenas();
 // address space only until it is touched. Under a limit the pad stays as
 // glibc sets it: a heap that asks for 16 MB more than it needs would run
 // out that much short of the limit.
-void shareOneGrowingArena();
+//
+// `fileBytes` is the size of that file as far as it is known (0 when it is
+// not). The parse of a large file touches tens of megabytes of fresh heap
+// in small blocks, and each 4 kB page costs a page fault on its first
+// touch. So without a limit a file of 4 MB or more gets a heap made ready
+// for all of its parse before anything touches it: a top pad of twice the
+// file, grown at once and advised into huge pages, and blocks of up to
+// 32 MB taken from it rather than mapped one by one. A smaller file keeps
+// 4 kB pages: it touches too few of them for huge pages to pay.
+void shareOneGrowingArena(std::size_t fileBytes);
 
 // glibc raises its mmap threshold to the size of each mapped block freed
 // (up to 32 MB), and the threshold above which an arena gives the free

@@ -121,6 +121,35 @@ check_run directive-name-joins-directory 3 $'ERR: sub/gen.y:20:13: hexadecimal l
 check_run directive-name-joins-absolute-directory 3 \
   "ERR: $PWD/sub/gen.y:20:13: hexadecimal literal has no digits"$'\n' -- "$tool" "$PWD/sub/directives.go"
 
+# A file of several megabytes, for which the heap is made ready in huge
+# pages before the file is read, is described as a small one is: each block
+# of four lines gives three records, all documented by the block's comment.
+blocks=80000
+awk -v n=$blocks 'BEGIN {
+  print "package p"
+  for (i = 0; i < n; i++) printf "// F documents.\nfunc F() {}\ntype T struct{ A int }\nvar v = 1\n"
+}' >large.go
+awk -v n=$blocks 'BEGIN {
+  doc = "\"doc_comment\":\"F documents.\""
+  printf "["
+  for (i = 0; i < n; i++) {
+    line = 3 + 4 * i
+    printf "%s{\"name\":\"F\",\"type\":\"func\",\"full_name\":\"F\",%s,\"start_line\":%d,\"end_line\":%d}",
+      (i > 0 ? "," : ""), doc, line, line
+    printf ",{\"name\":\"T\",\"type\":\"struct\",\"fields\":[\"A\"],%s,\"start_line\":%d,\"end_line\":%d}",
+      doc, line + 1, line + 1
+    printf ",{\"name\":\"v\",\"type\":\"var\",%s,\"start_line\":%d,\"end_line\":%d}", doc, line + 2, line + 2
+  }
+  print "]"
+}' >large.want
+"$tool" large.go >large.out 2>"$work/err"
+if [ $? -eq 0 ] && [ ! -s "$work/err" ] && cmp -s large.out large.want; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  echo "FAIL large-file: $(cmp large.out large.want 2>&1)"
+fi
+
 if [ "$(id -u)" -ne 0 ]; then
   printf 'package p\n' >locked.go
   chmod 000 locked.go

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <new>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "batch/malloc_arenas.h"
@@ -31,12 +32,20 @@ int finish(const std::string_view (&text)[N], int status) {
   return error == 0 || error == EPIPE ? status : declsift::extract::kWriteFailure;
 }
 
+// The size of the file at `path` before it is read, for the heap to be
+// made ready for it; 0 for anything but a regular file.
+std::size_t sizeBeforeReading(const char* path) {
+  struct stat info {};
+  if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return static_cast<std::size_t>(info.st_size);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace declsift::extract;
   if (argc < 2) return finish({"Usage: declsift <file.go>"}, kUsage);
-  declsift::batch::shareOneGrowingArena();
+  declsift::batch::shareOneGrowingArena(sizeBeforeReading(argv[1]));
 
   // The document is written straight from the declarations, without a list
   // of records in between, and kept whole so that it goes out in one write.
