@@ -52,6 +52,9 @@ void shareOneGrowingArena(std::size_t fileBytes) {
     return;
   }
   ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlockBytes);
+  // The parse of ordinary Go code takes 1.1 to 1.4 bytes of heap per input
+  // byte, the document included. A file dense with declarations takes
+  // more, and the heap then grows on in 4 kB pages, as it did before.
   const std::size_t pad = 2 * std::min(fileBytes, kLargestTopPadBytes / 2);
   ::mallopt(M_TOP_PAD, static_cast<int>(std::max(pad, kTopPadBytes)));
   growHeapInHugePages();
