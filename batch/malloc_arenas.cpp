@@ -46,7 +46,7 @@ void boundMallocArenas() {
 
 void shareOneGrowingArena(std::size_t fileBytes) {
   ::mallopt(M_ARENA_MAX, 1);
-  if (source::addressSpaceLimit() != SIZE_MAX) return;
+  if (source::memoryLimit() != SIZE_MAX) return;
   if (fileBytes < kLargeFileBytes) {
     ::mallopt(M_TOP_PAD, static_cast<int>(kTopPadBytes));
     return;

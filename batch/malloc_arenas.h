@@ -16,10 +16,10 @@ void boundMallocArenas();
 // one, costs them no waiting. A thread's own arena grows its heap by no
 // more than each request lacks, with an mprotect call each time (some
 // 2,000 for a 30 MB file); the main arena grows by its top pad beyond each
-// request, which without an address-space limit is raised to 16 MB,
-// address space only until it is touched. Under a limit the pad stays as
-// glibc sets it: a heap that asks for 16 MB more than it needs would run
-// out that much short of the limit.
+// request, which without a memory limit (source::memoryLimit) is raised to
+// 16 MB, address space only until it is touched. Under a limit the pad
+// stays as glibc sets it: a heap that asks for 16 MB more than it needs
+// would run out that much short of the limit.
 //
 // `fileBytes` is the size of that file as far as it is known (0 when it is
 // not). The parse of a large file touches tens of megabytes of fresh heap

@@ -50,9 +50,8 @@ constexpr std::uint64_t kWorkerGroupBytes = std::uint64_t{64} << 10;
 // (outside sanitizer builds), so that it runs in place for every file
 // rather than handing large ones to a thread of its own, which would add a
 // malloc arena per worker and a hand-off per file. Only the pages used are
-// committed, and those of a large file are given back after it. Under an
-// address-space limit the workers share an eighth of it, with this least
-// each.
+// committed, and those of a large file are given back after it. Under a
+// memory limit the workers share an eighth of it, with this least each.
 constexpr std::size_t kWorkerStackBytes = std::size_t{1} << 30;
 constexpr std::size_t kLeastWorkerStackBytes = std::size_t{1} << 20;
 // The walk's thread also runs the caller's path source, so it gets this

@@ -10,14 +10,23 @@
 
 namespace declsift::source {
 
-std::size_t addressSpaceLimit() {
+namespace {
+
+// decltype: glibc declares getrlimit with an enumeration of its own.
+std::size_t limitOf(decltype(RLIMIT_AS) resource) {
   rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
   return static_cast<std::size_t>(limit.rlim_cur);
 }
 
+}  // namespace
+
+std::size_t addressSpaceLimit() { return limitOf(RLIMIT_AS); }
+
+std::size_t memoryLimit() { return std::min(limitOf(RLIMIT_AS), limitOf(RLIMIT_DATA)); }
+
 std::size_t stackBytesWithinLimit(std::size_t wanted, std::size_t threads) {
-  return std::min(wanted, addressSpaceLimit() / 8 / std::max<std::size_t>(threads, 1));
+  return std::min(wanted, memoryLimit() / 8 / std::max<std::size_t>(threads, 1));
 }
 
 void claimExceptionStorage() {

@@ -1,8 +1,8 @@
 #pragma once
 
-// Threads whose stack size is chosen, and the room that an address-space
-// limit leaves for stacks: used by the parser's large stack and by the
-// batch run's workers alike.
+// Threads whose stack size is chosen, and the room that a memory limit
+// leaves for stacks: used by the parser's large stack and by the batch
+// run's workers alike.
 
 #include <pthread.h>
 
@@ -11,12 +11,22 @@
 
 namespace declsift::source {
 
-// The address-space limit in bytes; the largest size_t when there is none.
+// The address-space limit (`ulimit -v`) in bytes; the largest size_t when
+// there is none. It counts every mapping, the main thread's stack as it
+// grows among them.
 std::size_t addressSpaceLimit();
 
+// The memory limit: the lower of the address-space limit and the data limit
+// (`ulimit -d`), in bytes; the largest size_t when there is neither. The
+// data limit counts the heap, every thread's stack but the main one's and
+// every other private writable mapping, whether touched or not; so under
+// either limit, memory reserved ahead is memory that the rest of the run
+// cannot have.
+std::size_t memoryLimit();
+
 // The stack that each of `threads` threads should reserve, `wanted` at
-// most. A stack's reservation counts against an address-space limit just as
-// the heap does, and the heap is what a large file needs: several bytes per
+// most. A stack's reservation counts against a memory limit just as the
+// heap does, and the heap is what a large file needs: several bytes per
 // input byte. So under a limit the stacks together take an eighth of it at
 // most, and a higher limit never leaves the heap less room. A parse whose
 // stack turns out too small for its input ends at syntax::stackFloor.

@@ -58,7 +58,7 @@ constexpr std::size_t kStackBytesPerInputByte = 4096;
 // Kept free below the parser for the sink and the C library.
 constexpr std::size_t kStackReserve = std::size_t{512} << 10;
 
-using source::addressSpaceLimit;
+using source::memoryLimit;
 
 // Where the calling thread's stack ends. A thread's stack never moves, so
 // it is looked up once per thread: the look-up costs several system calls,
@@ -101,9 +101,12 @@ std::size_t stackLeft() {
     // The main thread's stack grows on demand up to its resource limit.
     // Under an address-space limit every page it grows by competes with the
     // heap, and a page that cannot be had is a crash, not an error; so none
-    // of that growth is counted on there. Both limits may change at any
-    // time, so they are read on every call.
-    if (addressSpaceLimit() != SIZE_MAX) return 0;
+    // of that growth is counted on there. A data limit leaves that growth
+    // alone, but under it too a long input belongs on a stack reserved
+    // within the limit (see fitsOnThisStack), which the main thread's is
+    // not. The limits may change at any time, so they are read on every
+    // call.
+    if (memoryLimit() != SIZE_MAX) return 0;
     rlimit limit{};
     if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
     auto top = reinterpret_cast<std::uintptr_t>(__libc_stack_end);
@@ -119,10 +122,10 @@ std::size_t largestStackBytes() {
   return std::max(source::stackBytesWithinLimit(kStackBytes, 1), kSmallestStackBytes);
 }
 
-// Under an address-space limit every stack reserved is heap lost, so a
-// thread's own stack, reserved whole and so certain, is used whatever the
-// input: only a parse nested too deeply for it needs more, and that one
-// ends at stackFloor. An input short enough for the stack without a limit
+// Under a memory limit every stack reserved is heap lost, so a thread's
+// own stack, reserved whole and so certain, is used whatever the input:
+// only a parse nested too deeply for it needs more, and that one ends at
+// stackFloor. An input short enough for the stack without a limit
 // fits under any, so the limit is read only for a longer one. A calling
 // thread whose stack is as large as the large stack's (the batch run's
 // workers) has no use for that: any input fits there as well as it would
@@ -131,7 +134,7 @@ bool fitsOnThisStack(std::size_t inputBytes) {
   const std::size_t left = stackLeft();
   if (left <= kStackReserve) return false;
   if (inputBytes < (left - kStackReserve) / kStackBytesPerInputByte) return true;
-  return addressSpaceLimit() != SIZE_MAX || left + kStackReserve >= largestStackBytes();
+  return memoryLimit() != SIZE_MAX || left + kStackReserve >= largestStackBytes();
 }
 
 // Below this an input cannot nest deep enough for its stack to matter.
@@ -171,9 +174,9 @@ class StackThread {
   // The calling thread's own, started on first use; nullptr when no such
   // thread can be made. A child process after fork() does not have the
   // parent's thread, so it starts one of its own. A thread started under
-  // another address-space limit is replaced: its stack, reserved for the
-  // old limit, could leave a lowered one no room for the heap, and a
-  // raised limit gives a new thread a deeper stack.
+  // another memory limit is replaced: its stack, reserved for the old
+  // limit, could leave a lowered one no room for the heap, and a raised
+  // limit gives a new thread a deeper stack.
   static StackThread* forThisThread() {
     thread_local std::unique_ptr<StackThread> current;
     if (current && current->owner_ != ::getpid()) {

@@ -12,17 +12,18 @@ namespace declsift::syntax {
 // a stack as large as the large one below, the task runs right here;
 // otherwise it runs on a thread with a large reserved stack (only what is
 // used gets committed, and the stack that a long task used is given back
-// when it ends, on either thread). Starting that thread costs about as much as parsing a
-// small file, which is what most files are, so each calling thread keeps
-// one for its life and hands it one task at a time; a change of the
-// address-space limit replaces it with one whose stack suits the new limit. An exception that
-// leaves `task` is rethrown in the calling thread. Under an address-space
-// limit that thread's stack takes at most an eighth of the limit, and the
-// main thread's stack counts as having no room. When no such thread can be
-// made, `task` runs in the calling thread, whose stack may then be too
-// small for the deepest input: see stackFloor. The calling thread's stack
-// is looked up once per thread; the address-space limit only for an input
-// long enough for it to matter, and on the main thread.
+// when it ends, on either thread). Starting that thread costs about as
+// much as parsing a small file, which is what most files are, so each
+// calling thread keeps one for its life and hands it one task at a time; a
+// change of the memory limit (source::memoryLimit) replaces it with one
+// whose stack suits the new limit. An exception that leaves `task` is
+// rethrown in the calling thread. Under a memory limit that thread's stack
+// takes at most an eighth of the limit, and the main thread's stack counts
+// as having no room. When no such thread can be made, `task` runs in the
+// calling thread, whose stack may then be too small for the deepest input:
+// see stackFloor. The calling thread's stack is looked up once per thread;
+// the limits only for an input long enough for them to matter, and on the
+// main thread.
 void runWithStackFor(std::size_t inputBytes, const std::function<void()>& task);
 
 // The lowest address that the calling thread's stack may reach with room

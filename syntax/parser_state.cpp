@@ -20,12 +20,12 @@ constexpr int kMaxScopeDepth = 1'000;
 // lists are sized at the first comment, for the source after it.
 constexpr std::size_t kSourceBytesPerComment = 96;
 constexpr std::size_t kSourceBytesPerGroup = 192;
-// Under an address-space limit, though, that address space is taken from
-// what the rest of the parse needs, and a large file with few comments
-// after its first would fail under a limit that it fits with lists that
-// grow as they fill (one of 6.6 MB needed a fifth more). So under a limit
-// nothing is reserved; for less source than this the room is too little
-// to matter, and the limit is not read.
+// Under a memory limit, though, that address space is taken from what the
+// rest of the parse needs, and a large file with few comments after its
+// first would fail under a limit that it fits with lists that grow as they
+// fill (one of 6.6 MB needed a fifth more). So under a limit nothing is
+// reserved; for less source than this the room is too little to matter,
+// and the limit is not read.
 constexpr std::size_t kLimitReadFromSourceBytes = std::size_t{256} << 10;
 
 template <typename T>
@@ -35,7 +35,7 @@ void reserveFor(std::vector<T>& list, std::size_t sourceBytes, std::size_t sourc
 }
 
 void reserveCommentLists(ParsedFile& file, std::size_t sourceBytesLeft) {
-  if (sourceBytesLeft >= kLimitReadFromSourceBytes && source::addressSpaceLimit() != SIZE_MAX) {
+  if (sourceBytesLeft >= kLimitReadFromSourceBytes && source::memoryLimit() != SIZE_MAX) {
     return;
   }
   reserveFor(file.comments, sourceBytesLeft, kSourceBytesPerComment);

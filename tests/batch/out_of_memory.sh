@@ -62,32 +62,36 @@ for jobs in 1 4; do
   fi
 done
 
-# Under 1.2 GB the file of many declarations fits, also with eight workers:
-# their stacks (a gigabyte each without a limit) and malloc arenas (64 MB each)
-# must leave the heap its room.
-timeout 120 bash -c 'ulimit -v 1200000 && exec "$0" "$@"' "$batch" --jobs 8 \
-  tree/b-many-declarations.go tree/c1.go tree/c2.go >lines 2>err
-status=$?
-if [ "$status" -eq 0 ] && [ ! -s err ] && [ "$(grep -c '^{"path":"[^"]*","status":0,' lines)" -eq 3 ]; then
-  pass
-else
-  fail "stacks and arenas leave the heap room: status $status, stderr [$(cat err)]"
-fi
-
-# Many workers on medium files under 400 MB: no worker may hold a large
-# stack, since fifteen of them would leave the heap nothing.
 mkdir medium
 for i in $(seq 1 30); do
   { echo 'package p'; yes 'func F(a, b int) int { if a > b { return a }; return b }' |
     head -n 2000; } >"medium/m$i.go"
 done
-timeout 120 bash -c 'ulimit -v 400000 && exec "$0" "$@"' "$batch" --jobs 15 medium >lines 2>err
-status=$?
-if [ "$status" -eq 0 ] && [ ! -s err ] && [ "$(grep -c '^{"path":"[^"]*","status":0,' lines)" -eq 30 ]; then
-  pass
-else
-  fail "many workers, medium files: status $status, stderr [$(cat err)]"
-fi
+
+# Under either limit on memory, on the address space (ulimit -v) or on the
+# data (ulimit -d, which counts every thread's stack and the heap but no
+# mapping that cannot be written), the workers' stacks (a gigabyte each
+# without a limit) and malloc arenas (64 MB each) must leave the heap its
+# room: under 1.2 GB the file of many declarations fits, also with eight
+# workers; under 400 MB fifteen workers describe medium files, which no
+# worker may meet with a large stack, since fifteen of them would leave
+# the heap nothing.
+for limit in -v -d; do
+  for run in "1200000 8 tree/b-many-declarations.go tree/c1.go tree/c2.go" "400000 15 medium"; do
+    read -r -a words <<<"$run"
+    size=${words[0]} jobs=${words[1]} paths=("${words[@]:2}")
+    timeout 120 bash -c 'ulimit '"$limit"' "$0" && exec "$@"' "$size" "$batch" --jobs "$jobs" \
+      "${paths[@]}" >lines 2>err
+    status=$?
+    files=$(find "${paths[@]}" -name '*.go' | wc -l)
+    if [ "$status" -eq 0 ] && [ ! -s err ] &&
+      [ "$(grep -c '^{"path":"[^"]*","status":0,' lines)" -eq "$files" ]; then
+      pass
+    else
+      fail "stacks and arenas leave the heap room, ulimit $limit $size, $jobs jobs: status $status, stderr [$(cat err)]"
+    fi
+  done
+done
 
 # Not even the threads of the run can be made: one message, nothing else.
 limited 8000 --jobs 64 tree/c1.go

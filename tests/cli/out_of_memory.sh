@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# out_of_memory.sh DECLSIFT: runs the tool under address-space and stack
-# limits, each case in a child shell, and checks that running out of memory
-# is an outcome like any other: exactly one line on stdout, nothing on
-# stderr, the documented status, and no hang.
+# out_of_memory.sh DECLSIFT: runs the tool under address-space, data and
+# stack limits, each case in a child shell, and checks that running out of
+# memory is an outcome like any other: exactly one line on stdout, nothing
+# on stderr, the documented status, and no hang.
 set -u
 tool=$1
 work=$(mktemp -d)
@@ -30,16 +30,15 @@ truncate -s 200M larger-than-limit.go
 { printf 'package p\nfunc f() {\n'; repeat 100000 'L: '; printf '\n}'; } >deep-labels.go
 { printf 'package p\nvar x = []T'; repeat 100000 '{'; printf '}'; } >deep-composite-literals.go
 
-# Under an address-space limit the thread that parses gets an eighth of it
-# for its stack (1 MB at least), and the calling thread's stack is not
-# counted on, since growing it could crash. Under 20 MB that is a 2.5 MB
-# stack, far too small for the deep files: the parse must stop before it
-# overflows. Under 600 MB the stack is 75 MB, which holds deep.go. Just
-# above 1 GB, a stack of the full gigabyte would leave the heap almost
-# nothing.
-small_stack='ulimit -v 20000'
-large_stack='ulimit -v 600000'
-just_above_stack='ulimit -v 1070000'
+# Under a limit on the address space (ulimit -v) or on the data (ulimit -d,
+# which counts a thread's stack and the heap, though not the main thread's
+# stack) the thread that parses gets an eighth of it for its stack (1 MB at
+# least), and the calling thread's stack is not counted on, since growing
+# it could crash. Under 20 MB that is a 2.5 MB stack, far too small for the
+# deep files: the parse must stop before it overflows. Under 600 MB the
+# stack is 75 MB, which holds deep.go. Just above 1 GB, a stack of the full
+# gigabyte would leave the heap almost nothing.
+limit_kinds=(-v -d)
 
 enomem() { echo "ERR: read $1: cannot allocate memory"; }
 exhausted() { echo "ERR: describe $1: cannot allocate memory"; }
@@ -79,16 +78,19 @@ check() {
   fi
 }
 
-check endless-file 'ulimit -v 100000' /dev/zero 2 "$(enomem /dev/zero)"
-check larger-than-limit 'ulimit -v 100000' larger-than-limit.go 2 "$(enomem larger-than-limit.go)"
-check document-exceeds-limit 'ulimit -v 40000' many-declarations.go 5 \
-  "$(exhausted many-declarations.go)"
-check large-stack-holds-deep-file "$large_stack" deep.go 0 same
-check stack-leaves-room-for-heap "$just_above_stack" many-declarations.go 0 same
-check small-stack-holds-wide-file "$small_stack" wide.go 0 same
-for shape in deep.go deep-parentheses.go deep-function-literals.go deep-blocks.go deep-labels.go \
-  deep-composite-literals.go; do
-  check "small-stack-$shape" "$small_stack" "$shape" 5 "$(exhausted "$shape")"
+for kind in "${limit_kinds[@]}"; do
+  check "endless-file $kind" "ulimit $kind 100000" /dev/zero 2 "$(enomem /dev/zero)"
+  check "larger-than-limit $kind" "ulimit $kind 100000" larger-than-limit.go 2 \
+    "$(enomem larger-than-limit.go)"
+  check "document-exceeds-limit $kind" "ulimit $kind 40000" many-declarations.go 5 \
+    "$(exhausted many-declarations.go)"
+  check "large-stack-holds-deep-file $kind" "ulimit $kind 600000" deep.go 0 same
+  check "stack-leaves-room-for-heap $kind" "ulimit $kind 1070000" many-declarations.go 0 same
+  check "small-stack-holds-wide-file $kind" "ulimit $kind 20000" wide.go 0 same
+  for shape in deep.go deep-parentheses.go deep-function-literals.go deep-blocks.go deep-labels.go \
+    deep-composite-literals.go; do
+    check "small-stack-$shape $kind" "ulimit $kind 20000" "$shape" 5 "$(exhausted "$shape")"
+  done
 done
 
 # least_limit FILE: the least `ulimit -v`, in kB to within 64, under which
@@ -119,31 +121,34 @@ check comment-costs-nothing-under-limit "ulimit -v $((least + least / 100))" \
 # From the least limit under which the tool starts at all (it prints its
 # usage line) to well above what these files need, every limit must give
 # one of the three outcomes; this also reaches limits where not even a
-# thread with the smallest stack can be made.
+# thread with the smallest stack can be made. A data limit does not count
+# the program's code, so the tool starts under a lower one.
 printf 'package p\n\nfunc F() {}\n' >small.go
-start=1000
-while run "ulimit -v $start" && [ "$status" -ne 1 ]; do
-  start=$((start + 100))
-  [ "$start" -gt 20000 ] && { fail "start under a limit" "status 1: usage"; break; }
-done
-for file in small.go nested.go deep.go; do
-  described=$("$tool" "$file")
-  outcomes=""
-  for ((limit = start; limit <= start + 16000; limit += 400)); do
-    run "ulimit -v $limit" "$file"
-    case "$status:$out:$err" in
-      "0:$described:" | "2:$(enomem "$file"):" | "5:$(exhausted "$file"):") outcomes+=" $status" ;;
-      *) fail "$file under ulimit -v $limit" "status 0, 2 or 5 with its line" ;;
-    esac
+for kind in "${limit_kinds[@]}"; do
+  start=100
+  while run "ulimit $kind $start" && [ "$status" -ne 1 ]; do
+    start=$((start + 100))
+    [ "$start" -gt 20000 ] && { fail "start under ulimit $kind" "status 1: usage"; break; }
   done
-  # Both ends are reached: nothing fits at the lowest limits, all at the
-  # highest (deep.go needs a larger stack than these limits give).
-  [ "$file" == deep.go ] && continue
-  if [[ "$outcomes" == " "[25]*" 0" ]]; then
-    pass
-  else
-    fail "$file: outcomes$outcomes" "2 or 5 first, 0 last"
-  fi
+  for file in small.go nested.go deep.go; do
+    described=$("$tool" "$file")
+    outcomes=""
+    for ((limit = start; limit <= start + 16000; limit += 400)); do
+      run "ulimit $kind $limit" "$file"
+      case "$status:$out:$err" in
+        "0:$described:" | "2:$(enomem "$file"):" | "5:$(exhausted "$file"):") outcomes+=" $status" ;;
+        *) fail "$file under ulimit $kind $limit" "status 0, 2 or 5 with its line" ;;
+      esac
+    done
+    # Both ends are reached: nothing fits at the lowest limits, all at the
+    # highest (deep.go needs a larger stack than these limits give).
+    [ "$file" == deep.go ] && continue
+    if [[ "$outcomes" == " "[25]*" 0" ]]; then
+      pass
+    else
+      fail "$file under ulimit $kind: outcomes$outcomes" "2 or 5 first, 0 last"
+    fi
+  done
 done
 
 echo "$passed passed, $failed failed"
