@@ -51,7 +51,8 @@ constexpr std::uint64_t kWorkerGroupBytes = std::uint64_t{64} << 10;
 // rather than handing large ones to a thread of its own, which would add a
 // malloc arena per worker and a hand-off per file. Only the pages used are
 // committed, and those of a large file are given back after it. Under a
-// memory limit the workers share an eighth of it, with this least each.
+// memory limit the workers share an eighth of it, with this least each, and
+// no more of them are made than that eighth holds.
 constexpr std::size_t kWorkerStackBytes = std::size_t{1} << 30;
 constexpr std::size_t kLeastWorkerStackBytes = std::size_t{1} << 20;
 // The walk's thread also runs the caller's path source, so it gets this
@@ -319,10 +320,12 @@ OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make
     // threads that are left.
     shared.threads.push_back(std::make_unique<source::ThreadWithStack>(
         kWalkStackBytes, kWalkStackBytes, [&shared] { shared.walkLoop(); }));
+    const std::size_t mostWorkers =
+        source::threadsWithinLimit(options.jobs, kLeastWorkerStackBytes);
     const std::size_t workerStackBytes = std::max(
-        source::stackBytesWithinLimit(kWorkerStackBytes, options.jobs), kLeastWorkerStackBytes);
+        source::stackBytesWithinLimit(kWorkerStackBytes, mostWorkers), kLeastWorkerStackBytes);
     unsigned workers = 0;
-    for (; workers < options.jobs; ++workers) {
+    for (; workers < mostWorkers; ++workers) {
       try {
         shared.threads.push_back(std::make_unique<source::ThreadWithStack>(
             workerStackBytes, kLeastWorkerStackBytes, [&shared] { shared.workLoop(); }));

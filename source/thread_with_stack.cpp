@@ -29,6 +29,11 @@ std::size_t stackBytesWithinLimit(std::size_t wanted, std::size_t threads) {
   return std::min(wanted, memoryLimit() / 8 / std::max<std::size_t>(threads, 1));
 }
 
+std::size_t threadsWithinLimit(std::size_t threads, std::size_t leastStackBytes) {
+  const std::size_t fitting = memoryLimit() / 8 / leastStackBytes;
+  return std::clamp<std::size_t>(fitting, 1, std::max<std::size_t>(threads, 1));
+}
+
 void claimExceptionStorage() {
   // Reads the thread's exception globals, which the C++ runtime keeps in
   // thread-local storage. The function is declared pure: only a use of its

@@ -32,6 +32,14 @@ std::size_t memoryLimit();
 // stack turns out too small for its input ends at syntax::stackFloor.
 std::size_t stackBytesWithinLimit(std::size_t wanted, std::size_t threads);
 
+// Of `threads` threads that need `leastStackBytes` of stack each, how many
+// fit in that eighth of a memory limit; at least one. A thread made beyond
+// it would take its stack from the heap, which may then not even have the
+// few bytes that the thread's own start needs (glibc ends the process when
+// it cannot give a thread the thread-local storage of a library loaded by
+// dlopen()).
+std::size_t threadsWithinLimit(std::size_t threads, std::size_t leastStackBytes);
+
 // Makes the C++ runtime give the calling thread, now, the thread-local
 // storage that throwing an exception needs. glibc allocates a thread's
 // storage of a library loaded by dlopen() (the C++ runtime, inside a Python

@@ -1,6 +1,6 @@
-"""Memory running out, in child processes under address-space limits: every
-call either succeeds or raises MemoryError with the program's text; the
-interpreter is never aborted, whatever the limit."""
+"""Memory running out, in child processes under limits on the address space
+or on the data: every call either succeeds or raises MemoryError with the
+program's text; the interpreter is never aborted, whatever the limit."""
 
 import subprocess
 import sys
@@ -24,7 +24,7 @@ def large_file(tmp_path_factory):
 
 UNDER_LIMIT = """
 import resource, sys, declsift
-limit_mb, call, path = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+limit_mb, call, path, limited = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 source = open(path, "rb").read()
 
 
@@ -48,7 +48,7 @@ calls = {
     "describe_paths": lambda: first_outcome(declsift.describe_paths([path], 64)),
     "json_lines": lambda: first_line(declsift.json_lines([path], 64)),
 }
-resource.setrlimit(resource.RLIMIT_AS, (limit_mb << 20,) * 2)
+resource.setrlimit(getattr(resource, limited), (limit_mb << 20,) * 2)
 try:
     print(calls[call]())
 except MemoryError as error:
@@ -56,21 +56,25 @@ except MemoryError as error:
 """
 
 CALLS = ["describe", "describe_json", "describe_file", "describe_paths", "json_lines"]
+# The data limit counts the heap and every thread's stack but not the
+# interpreter's code: the same limits reach other parts of the work.
+LIMITED = ["RLIMIT_AS", "RLIMIT_DATA"]
 LIMITS_MB = list(range(30, 331, 30))
 # Enough for every call.
 AMPLE_MB = 600
 
 
-def run_under_limit(limit_mb, call, path):
-    return subprocess.run([sys.executable, "-c", UNDER_LIMIT, str(limit_mb), call, str(path)],
+def run_under_limit(limit_mb, call, path, limited):
+    return subprocess.run([sys.executable, "-c", UNDER_LIMIT, str(limit_mb), call, str(path), limited],
                           capture_output=True, text=True, timeout=300, check=False)
 
 
+@pytest.mark.parametrize("limited", LIMITED)
 @pytest.mark.parametrize("call", CALLS)
-def test_a_sweep_of_limits_gives_records_or_memory_error(call, large_file):
+def test_a_sweep_of_limits_gives_records_or_memory_error(call, limited, large_file):
     limits = LIMITS_MB + [AMPLE_MB]
     with ThreadPoolExecutor(max_workers=4) as pool:
-        done = list(pool.map(lambda limit: run_under_limit(limit, call, large_file), limits))
+        done = list(pool.map(lambda limit: run_under_limit(limit, call, large_file, limited), limits))
     outcomes = {limit: (child.returncode, child.stdout.strip(), child.stderr[-300:])
                 for limit, child in zip(limits, done)}
     # json_lines gives the lines' statuses for the MemoryErrors of

@@ -183,12 +183,12 @@ def test_a_nul_byte_in_a_path_is_refused_as_open_refuses_it(call, path, tmp_path
 
 
 def test_a_file_swapped_for_a_fifo_does_not_hold_the_run(tmp_path):
-    for index in range(300):
-        (tmp_path / f"f{index:03d}.go").write_bytes(b"package p\n")
+    for index in range(3000):
+        (tmp_path / f"f{index:04d}.go").write_bytes(b"package p\n")
     swapped = tmp_path / "z.go"
     swapped.write_bytes(b"package p\n")
-    # The one worker runs ahead of the caller only within its window, far
-    # from z.go, which the walk has found already.
+    # The one worker runs ahead of the caller only within its window (1,024
+    # files a job), far from z.go, which the walk has found already.
     run = declsift.describe_paths([tmp_path], 1)
     next(run)
     swapped.unlink()
