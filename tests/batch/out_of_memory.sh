@@ -75,9 +75,11 @@ done
 # room: under 1.2 GB the file of many declarations fits, also with eight
 # workers; under 400 MB fifteen workers describe medium files, which no
 # worker may meet with a large stack, since fifteen of them would leave
-# the heap nothing.
+# the heap nothing; under 64 MB 64 workers asked for are fewer, as the
+# least stack of each would leave none.
 for limit in -v -d; do
-  for run in "1200000 8 tree/b-many-declarations.go tree/c1.go tree/c2.go" "400000 15 medium"; do
+  for run in "1200000 8 tree/b-many-declarations.go tree/c1.go tree/c2.go" "400000 15 medium" \
+    "64000 64 medium"; do
     read -r -a words <<<"$run"
     size=${words[0]} jobs=${words[1]} paths=("${words[@]:2}")
     timeout 120 bash -c 'ulimit '"$limit"' "$0" && exec "$@"' "$size" "$batch" --jobs "$jobs" \
