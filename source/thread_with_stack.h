@@ -12,8 +12,8 @@
 namespace declsift::source {
 
 // The address-space limit (`ulimit -v`) in bytes; the largest size_t when
-// there is none. It counts every mapping, the main thread's stack as it
-// grows among them.
+// there is none. It counts every mapping, also address space reserved with
+// no access, such as each malloc arena's.
 std::size_t addressSpaceLimit();
 
 // The memory limit: the lower of the address-space limit and the data limit
