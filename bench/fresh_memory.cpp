@@ -1,5 +1,5 @@
 // declsift_fresh_memory [MB [TURNS]]: what the first touch of fresh memory
-// costs on this machine, the ceiling below the programs' page faults. Each
+// costs on this machine, the price of each of the programs' page faults. Each
 // turn maps MB megabytes (default 32) of anonymous memory, touches it once
 // a 4 kB page, and gives it back; the turns alternate between 4 kB pages and
 // huge pages (advised as the programs advise them), each right after the
@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <thread>
 #include <vector>
 
