@@ -19,6 +19,10 @@ std::size_t limitOf(decltype(RLIMIT_AS) resource) {
   return static_cast<std::size_t>(limit.rlim_cur);
 }
 
+// Stacks reserved under a memory limit take this share of it at most, the
+// one over this many.
+constexpr std::size_t kStackShareOfLimit = 8;
+
 }  // namespace
 
 std::size_t addressSpaceLimit() { return limitOf(RLIMIT_AS); }
@@ -26,11 +30,11 @@ std::size_t addressSpaceLimit() { return limitOf(RLIMIT_AS); }
 std::size_t memoryLimit() { return std::min(limitOf(RLIMIT_AS), limitOf(RLIMIT_DATA)); }
 
 std::size_t stackBytesWithinLimit(std::size_t wanted, std::size_t threads) {
-  return std::min(wanted, memoryLimit() / 8 / std::max<std::size_t>(threads, 1));
+  return std::min(wanted, memoryLimit() / kStackShareOfLimit / std::max<std::size_t>(threads, 1));
 }
 
 std::size_t threadsWithinLimit(std::size_t threads, std::size_t leastStackBytes) {
-  const std::size_t fitting = memoryLimit() / 8 / leastStackBytes;
+  const std::size_t fitting = memoryLimit() / kStackShareOfLimit / leastStackBytes;
   return std::clamp<std::size_t>(fitting, 1, std::max<std::size_t>(threads, 1));
 }
 
