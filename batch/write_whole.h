@@ -10,7 +10,8 @@
 namespace declsift::batch {
 
 // Writes the `count` vectors in order with as few calls as the descriptor
-// allows; a short write (a signal, a full pipe) continues where it stopped.
+// allows; a short write (a signal, a full pipe) continues where it stopped,
+// and a non-blocking descriptor that takes nothing for now is waited for.
 // The vectors are used up. Returns 0, or the error number of the failed
 // write (EIO for a write that took nothing).
 int writeVectors(int fd, iovec* vectors, int count);
