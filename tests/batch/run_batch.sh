@@ -104,6 +104,22 @@ run "paths before the list" 3 "$(printf '%s\n' "$line_in" "$line_f" "$line_bad" 
   -- tree/x.go/in.go -0 --files-from list.nul
 run "missing list" 2 "" "declsift-batch: open nolist: no such file or directory" -- --files-from nolist
 
+# --- Started without a standard descriptor: nothing that the run opens
+# takes its number (the list's wake-up counter would), so a closed list
+# fails at once and a closed output is not written.
+# (Not through run: a command substitution's pipe would take the number.)
+# closed_stream_failed WHAT WANT_STATUS STATUS
+closed_stream_failed() {
+  [ "$3" -eq "$2" ] && [ ! -s "$work/out" ] &&
+    [ "$(cat "$work/err")" == "declsift-batch: $1: bad file descriptor" ] &&
+    pass || fail "without $1: status $3, stderr: $(cat "$work/err")"
+}
+timeout 60 "$tool" --files-from - <&- >"$work/out" 2>"$work/err"
+closed_stream_failed "read standard input" 2 $?
+: >"$work/out"
+timeout 60 "$tool" --files-from list.txt >&- 2>"$work/err"
+closed_stream_failed "write standard output" 4 $?
+
 # --- Links: a link to a file is described; one to a directory only with
 # -L, and a loop is walked once.
 mkdir -p links/d && printf 'package p\n' >links/d/k.go

@@ -24,6 +24,7 @@
 #include "options.h"
 #include "path_list.h"
 #include "progress.h"
+#include "standard_streams.h"
 #include "source/errno_text.h"
 
 namespace {
@@ -221,6 +222,7 @@ int main(int argc, char** argv) {
   // Memory that runs out outside a file stops the run; the lines gathered
   // before it, each whole, still go out.
   std::optional<batch::LineOutput> output;
+  tools::holdClosedStandardStreams();
   try {
     return runProgram(argc, argv, output);
   } catch (const std::bad_alloc&) {
