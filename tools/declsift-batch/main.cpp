@@ -24,8 +24,8 @@
 #include "options.h"
 #include "path_list.h"
 #include "progress.h"
-#include "standard_streams.h"
 #include "source/errno_text.h"
+#include "standard_streams.h"
 
 namespace {
 
