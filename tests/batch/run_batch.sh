@@ -157,6 +157,16 @@ printf 'tree/a/f.go\0tree/a/bad.go\0' >nul.txt
 run "NUL-separated list without -0" 1 "" "$nul_error" -- --files-from - <nul.txt
 printf 'tree/a/f.go\n/etc/passwd\0.go\ntree/a/f.go\n' >nul.txt
 run "NUL after an entry" 1 "$line_f" "$nul_error" -- --files-from - <nul.txt
+# Found as it is read, not when its entry ends: NUL bytes without a line
+# feed, from a writer that keeps the list open, fail at once (an entry
+# taken whole first would grow without end from /dev/zero). They are fewer
+# than a pipe holds, so that writing them does not wait for the reader.
+mkfifo nul.fifo
+exec 7<>nul.fifo
+head -c 60000 /dev/zero >&7
+run "NUL bytes without end" 1 "$line_f" "$nul_error" -- tree/a/f.go --files-from - <nul.fifo
+exec 7>&-
+rm -f nul.fifo
 
 # --- A 100 MB file among small ones: its line is declsift's document.
 mkdir big

@@ -39,9 +39,12 @@ PathList::~PathList() {
   if (interruptFd_ >= 0) ::close(interruptFd_);
 }
 
-// A NUL byte ends the list of lines as a usage error.
-bool PathList::holdsNul(const std::string& path) {
-  if (separator_ == '\0' || path.find('\0') == std::string::npos) return false;
+// A NUL byte ends the list of lines as a usage error. Each piece of an
+// entry is looked at as it is taken, so that a list that is all NUL bytes
+// (/dev/zero, a disk image) fails at once instead of growing one entry
+// without end.
+bool PathList::holdsNul(std::string_view piece) {
+  if (separator_ == '\0' || piece.find('\0') == std::string_view::npos) return false;
   failure_ = name_ + " holds a NUL byte: a NUL-separated list needs -0";
   misused_ = true;
   atEnd_ = true;
@@ -86,15 +89,19 @@ bool PathList::next(std::string& path) {
     const char* begin = buffer_.get() + start_;
     const auto* found = static_cast<const char*>(std::memchr(begin, separator_, end_ - start_));
     if (found != nullptr) {
-      path.append(begin, found);
+      const std::string_view piece(begin, static_cast<std::size_t>(found - begin));
       start_ = static_cast<std::size_t>(found - buffer_.get()) + 1;
+      if (holdsNul(piece)) return false;
+      path.append(piece);
       if (path.empty()) continue;
-      return !holdsNul(path);
+      return true;
     }
     // An entry that goes on past the buffer: keep its start and read on.
-    path.append(begin, end_ - start_);
+    const std::string_view piece(begin, end_ - start_);
     start_ = end_ = 0;
-    if (!fill()) return !path.empty() && failure_.empty() && !holdsNul(path);
+    if (holdsNul(piece)) return false;
+    path.append(piece);
+    if (!fill()) return !path.empty() && failure_.empty();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace declsift::tools {
 
@@ -32,7 +33,7 @@ class PathList {
 
  private:
   bool fill();
-  bool holdsNul(const std::string& path);
+  bool holdsNul(std::string_view piece);
 
   std::string name_;
   int fd_ = -1;
