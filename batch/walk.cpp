@@ -27,7 +27,10 @@ struct Entry {
 // has got in it. Its descriptor is held while it is the named directory or
 // among the deepest few; the walk's next entry is opened relative to it.
 struct Frame {
-  std::string prefix;  // the directory's path and "/"
+  // The directory's path and "/" are the first prefixEnd bytes of the
+  // walk's prefix, which all frames share: a path held by each would take
+  // memory in the square of the depth.
+  std::size_t prefixEnd = 0;
   std::vector<Entry> entries;
   std::size_t next = 0;
   int fd = -1;
@@ -98,6 +101,9 @@ struct Walk::State {
   PathSource paths;
   WalkOptions options;
   std::vector<Frame> stack;
+  // The path of the directory on top and "/", and after it, while the walk
+  // takes an entry of that directory, the entry's name.
+  std::string prefix;
   // The directories entered under the current named path, by device and
   // inode; kept only when links are followed.
   std::set<std::pair<dev_t, ino_t>> entered;
@@ -117,16 +123,16 @@ struct Walk::State {
 
   enum class Entered { kYes, kSkipped, kFailed };
 
-  // Reads the directory open as `fd`, whose path is `path`, and pushes it,
-  // taking over the descriptor; on failure fills `item`.
-  Entered enter(int fd, const std::string& path, WalkItem& item) {
+  // Reads the directory open as `fd`, whose path the prefix holds, and
+  // pushes it, taking over the descriptor; on failure fills `item`.
+  Entered enter(int fd, WalkItem& item) {
     Frame frame;
     frame.fd = fd;
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
       const int number = errno;
       closeDescriptor(frame.fd);
-      return fail("open", path, number, item);
+      return fail("open", prefix, number, item);
     }
     frame.device = info.st_dev;
     frame.inode = info.st_ino;
@@ -140,12 +146,12 @@ struct Walk::State {
       if (!readEntries(fd, entryBuffer, frame.entries)) {
         const int number = errno;
         closeDescriptor(frame.fd);
-        return fail("read", path, number, item);
+        return fail("read", prefix, number, item);
       }
       std::sort(frame.entries.begin(), frame.entries.end(),
                 [](const Entry& a, const Entry& b) { return a.name < b.name; });
-      frame.prefix = path;
-      if (!frame.prefix.ends_with('/')) frame.prefix += '/';
+      if (!prefix.ends_with('/')) prefix += '/';
+      frame.prefixEnd = prefix.size();
       stack.push_back(std::move(frame));
     } catch (...) {
       closeDescriptor(frame.fd);
@@ -190,24 +196,25 @@ struct Walk::State {
         fail("open", path, errno, item);
         return true;
       }
-      return enter(fd, path, item) == Entered::kFailed;
+      prefix = std::move(path);
+      return enter(fd, item) == Entered::kFailed;
     }
     item.path = std::move(path);
     return true;
   }
 
-  // Opens the subdirectory `name` of the directory on top and enters it;
-  // true when that gives an item.
-  bool enterSubdirectory(const std::string& name, std::string path, WalkItem& item) {
+  // Opens the subdirectory `name` of the directory on top, whose path the
+  // prefix holds, and enters it; true when that gives an item.
+  bool enterSubdirectory(const std::string& name, WalkItem& item) {
     const int fd = openDirectory(stack.back().fd, name.c_str(), options.follow);
     if (fd < 0) {
       // No longer a directory since the directory was read (without
       // `follow`, a link in its place is not followed): nothing to walk.
       if (errno == ENOTDIR || (errno == ELOOP && !options.follow)) return false;
-      fail("open", path, errno, item);
+      fail("open", prefix, errno, item);
       return true;
     }
-    return enter(fd, path, item) == Entered::kFailed;
+    return enter(fd, item) == Entered::kFailed;
   }
 
   // Drops the directory on top. The one below it, if it was let go, gets its
@@ -230,7 +237,7 @@ struct Walk::State {
     top.fd = reopenFromAbove();
     if (top.fd >= 0) return false;
     const int number = errno;
-    std::string path = top.prefix;
+    std::string path = prefix.substr(0, top.prefixEnd);
     if (path.size() > 1) path.pop_back();
     stack.pop_back();
     fail("open", path, number, item);
@@ -280,8 +287,9 @@ struct Walk::State {
     }
     const Entry& entry = top.entries[top.next++];
     if (!options.all && hiddenName(entry.name)) return false;
-    std::string path = top.prefix + entry.name;
-    if (excluded(options.exclude, entry.name.c_str(), path.c_str() + stack.front().prefix.size())) {
+    prefix.resize(top.prefixEnd);
+    prefix += entry.name;
+    if (excluded(options.exclude, entry.name.c_str(), prefix.c_str() + stack.front().prefixEnd)) {
       return false;
     }
     unsigned char type = entry.type;
@@ -298,12 +306,12 @@ struct Walk::State {
     }
     if (type == DT_REG) {
       if (!endsWithGo(entry.name)) return false;
-      item.path = std::move(path);
+      item.path = prefix;
       item.walked = true;
       return true;
     }
     if (type != DT_DIR || (!options.all && skippedDirectory(entry.name))) return false;
-    return enterSubdirectory(entry.name, std::move(path), item);
+    return enterSubdirectory(entry.name, item);
   }
 };
 

@@ -167,6 +167,23 @@ else
   printf '  %s\n' "${bad_runs[@]}"
 fi
 
+# A chain of 5,000 directories (55 kB of path) with one file at its end:
+# the walk holds each directory's name, not each one's whole path, so its
+# memory grows with the depth and not with its square (held as whole
+# paths, the chain took 169 MB and failed under a limit of 200 MB).
+chunk=$(printf 'dddddddddd/%.0s' $(seq 1 200))
+(mkdir chain && cd chain && for _ in $(seq 1 25); do mkdir -p "$chunk" && cd "$chunk" || exit 1; done &&
+  printf 'package p\n' >bottom.go)
+bottom=chain/$(printf "$chunk%.0s" $(seq 1 25))bottom.go
+for listing in --list ""; do
+  limited 50000 $listing chain
+  want=$bottom
+  [ -z "$listing" ] && want='{"path":"'$bottom'","status":0,"records":[]}'
+  [ "$status" -eq 0 ] && [ -z "$err" ] && [ "$out" == "$want" ] &&
+    pass || fail "a chain of 5,000 directories ${listing:-described}: status $status, stderr [$err]"
+done
+rm -rf chain
+
 # --help and --version need no memory beyond the program's own. Below some
 # limit the program cannot even start (SIGSEGV before main, or the C
 # library's own "Fatal glibc error" while it sets up); above that, each
