@@ -257,20 +257,26 @@ struct Walk::State {
   // held, name by name, each checked to be the directory first entered.
   // Gives -1 with errno set when the way there has changed. Only a
   // directory reached through a link (with `follow`) or moved during the
-  // walk comes here.
+  // walk comes here. The directories on the way that are among the deepest
+  // few keep their descriptors, as enter() lets them: in a chain of links
+  // each of them would otherwise be reopened from above in its turn, which
+  // takes time in the square of the chain's length.
   int reopenFromAbove() {
     std::size_t held = stack.size() - 1;
     while (stack[held].fd < 0) --held;
+    const std::size_t firstKept =
+        stack.size() > heldDirectories ? stack.size() - heldDirectories + 1 : 1;
     int fd = stack[held].fd;
     for (std::size_t index = held + 1; index < stack.size(); ++index) {
       const int next = openDirectory(fd, stack[index - 1].current().c_str(), options.follow);
       const int number = next < 0 ? errno : ENOENT;
-      if (fd != stack[held].fd) ::close(fd);
+      if (stack[index - 1].fd != fd) ::close(fd);
       if (next < 0 || !isFrame(next, stack[index])) {
         if (next >= 0) ::close(next);
         errno = number;
         return -1;
       }
+      if (index >= firstKept && index + 1 < stack.size()) stack[index].fd = next;
       fd = next;
     }
     return fd;

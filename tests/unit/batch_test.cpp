@@ -359,6 +359,43 @@ TEST(BatchWalk, DeepTreeWithFewDescriptors) {
     }
   }
 }
+// A chain of links, each to a directory beside the one that holds it, so
+// that ".." never leads back: on the way up each directory is found again
+// by name from above, within the descriptors allowed, and its entries after
+// the link are taken in their order.
+TEST(BatchWalk, ChainOfLinksDeeperThanTheDescriptorsHeld) {
+  constexpr int kLength = 150;
+  ScratchTree tree;
+  std::vector<std::string> expected;
+  std::vector<std::string> after;
+  std::string level = "d0/";
+  for (int index = 0; index < kLength; ++index) {
+    const std::string name = "d" + std::to_string(index);
+    tree.file(name + "/f.go");
+    tree.file(name + "/z.go");
+    if (index + 1 < kLength) tree.link("../d" + std::to_string(index + 1), name + "/next");
+    expected.push_back(level + "f.go");
+    after.push_back(level + "z.go");
+    level += "next/";
+  }
+  expected.insert(expected.end(), after.rbegin(), after.rend());
+  const auto open = std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  // Room for 2 and 5 directories (a quarter of what is free) and for 64.
+  for (const rlim_t free : {8, 20, 1000}) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit few = saved;
+    few.rlim_cur = static_cast<rlim_t>(open) + free;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    const std::vector<std::string> walked =
+        walkedPaths({tree.path("d0")}, WalkOptions{.follow = true}, tree.root() + "/");
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(walked, expected) << free << " descriptors free";
+    EXPECT_EQ(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()), open)
+        << "descriptors left open";
+  }
+}
+
 // The parallel, ordered run gives what describing the walk's files one by
 // one gives, whatever the number of jobs and the window.
 TEST(BatchRun, EqualsThePlainWalk) {
