@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -359,6 +360,7 @@ TEST(BatchWalk, DeepTreeWithFewDescriptors) {
     }
   }
 }
+
 // A chain of links, each to a directory beside the one that holds it, so
 // that ".." never leads back: on the way up each directory is found again
 // by name from above, within the descriptors allowed, and its entries after
@@ -385,7 +387,7 @@ TEST(BatchWalk, ChainOfLinksDeeperThanTheDescriptorsHeld) {
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit few = saved;
-    few.rlim_cur = static_cast<rlim_t>(open) + free;
+    few.rlim_cur = std::min(static_cast<rlim_t>(open) + free, saved.rlim_max);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
     const std::vector<std::string> walked =
         walkedPaths({tree.path("d0")}, WalkOptions{.follow = true}, tree.root() + "/");
