@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -70,7 +71,7 @@ void takeFailure(FileOutcome& outcome, Described& described) {
   }
 }
 
-FileOutcome describeItem(WalkItem& item, Work work) {
+FileOutcome describeItem(WalkItem& item, Work work, const source::StopCheck& stop) {
   FileOutcome outcome;
   const source::Opening opening = item.walked ? source::Opening::kWalked : source::Opening::kAsNamed;
   if (!item.isFile()) {
@@ -78,16 +79,16 @@ FileOutcome describeItem(WalkItem& item, Work work) {
     outcome.failureText = std::move(item.failure);
     outcome.errorNumber = item.errorNumber;
   } else if (work == Work::kRichDocument) {
-    extract::EncodedRichDescription described = extract::encodeRichFile(item.path, opening);
+    extract::EncodedRichDescription described = extract::encodeRichFile(item.path, opening, stop);
     takeFailure(outcome, described);
     outcome.document = std::move(described.document);
     outcome.richDocument = true;
   } else if (work == Work::kDocument) {
-    extract::EncodedDescription described = extract::encodeFile(item.path, opening);
+    extract::EncodedDescription described = extract::encodeFile(item.path, opening, stop);
     takeFailure(outcome, described);
     outcome.document = std::move(described.document);
   } else {
-    extract::Description described = extract::describeFile(item.path, opening);
+    extract::Description described = extract::describeFile(item.path, opening, stop);
     takeFailure(outcome, described);
     outcome.records = std::move(described.records);
   }
@@ -151,6 +152,9 @@ struct OrderedRun::Shared {
   bool walkEnded = false;
   bool cancelled = false;
   std::exception_ptr failure;
+  // Set with `cancelled`, and read without the lock by a worker whose file
+  // waits for its writer (a named FIFO or a terminal), which it gives up.
+  std::atomic<bool> stopped{false};
 
   // Outcomes taken from `finished`, not yet handed out: only the caller of
   // next() uses them, without the lock.
@@ -164,6 +168,7 @@ struct OrderedRun::Shared {
     std::lock_guard lock(mutex);
     if (!failure) failure = exception;
     cancelled = true;
+    stopped = true;
     notifyAll();
   }
 
@@ -217,6 +222,7 @@ struct OrderedRun::Shared {
   // window, so that small files cost the lock once per group.
   void workLoop() {
     try {
+      const source::StopCheck stop = [this] { return stopped.load(); };
       std::vector<WalkItem> items;
       std::vector<FileOutcome> outcomes;
       std::unique_lock lock(mutex);
@@ -241,7 +247,7 @@ struct OrderedRun::Shared {
         std::uint64_t bytes = 0;
         bool mayGiveBack = true;
         for (WalkItem& item : items) {
-          outcomes.push_back(describeItem(item, options.work));
+          outcomes.push_back(describeItem(item, options.work, stop));
           bytes += outcomes.back().sourceBytes;
           if (mayGiveBack && bytes >= kWorkerGroupBytes && outcomes.size() < count) {
             mayGiveBack = giveBack(items, first, count, outcomes.size());
@@ -373,6 +379,7 @@ void OrderedRun::cancel() {
   if (inherited()) return;
   std::lock_guard lock(shared_->mutex);
   shared_->cancelled = true;
+  shared_->stopped = true;
   shared_->notifyAll();
 }
 

@@ -75,9 +75,12 @@ unsigned defaultJobs();
 // yet handed out) and a bounded list of found paths, whatever the number
 // of files. The threads hand the files over in small groups, so that tiny
 // files do not cost a wake-up each; a worker whose group turns out to hold
-// large files gives back those it has not started on. Destroying the run stops it: the walk
-// stops at once (after a call of the path source in progress returns),
-// each worker after the file in hand, and the threads are joined.
+// large files gives back those it has not started on. Destroying the run
+// stops it: the walk stops at once (after a call of the path source in
+// progress returns), each worker after the file in hand, and the threads
+// are joined. A file in hand that waits for its writer (a named FIFO, a
+// terminal) is given up within source::kStopCheckInterval, so that no stop
+// waits for a writer that may never come.
 //
 // When fewer than `jobs` workers can be made, the run goes on with those
 // that were (jobs() says how many); when not even the walk's thread and one

@@ -55,12 +55,14 @@ EncodedDescription encodeSource(std::string_view source, const std::string& path
   return encodeSourceWith(source, path, kRecordParse);
 }
 
-EncodedDescription encodeFile(const std::string& path, source::Opening opening) {
-  return steps::readAndDescribe<EncodedDescription>(path, opening, encodeSource);
+EncodedDescription encodeFile(const std::string& path, source::Opening opening,
+                              const source::StopCheck& stop) {
+  return steps::readAndDescribe<EncodedDescription>(path, opening, stop, encodeSource);
 }
 
-Description describeFile(const std::string& path, source::Opening opening) {
-  return steps::readAndDescribe<Description>(path, opening, describeSource);
+Description describeFile(const std::string& path, source::Opening opening,
+                         const source::StopCheck& stop) {
+  return steps::readAndDescribe<Description>(path, opening, stop, describeSource);
 }
 
 }  // namespace declsift::extract

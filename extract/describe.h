@@ -91,12 +91,16 @@ EncodedDescription encodeSource(std::string_view source, const std::string& path
 // fails with kReadFailure and "open PATH: REASON" or "read PATH: REASON",
 // also when memory runs out while reading. This is the one read path of
 // every program. `opening` says how the file is opened (see
-// source::Opening): as named by default, or as a walk's entry.
+// source::Opening): as named by default, or as a walk's entry. `stop`, if
+// given, can give up a read that waits, as for a FIFO without a writer (see
+// source::StopCheck).
 EncodedDescription encodeFile(const std::string& path,
-                              source::Opening opening = source::Opening::kAsNamed);
+                              source::Opening opening = source::Opening::kAsNamed,
+                              const source::StopCheck& stop = {});
 
 // The same read, described as describeSource does.
 Description describeFile(const std::string& path,
-                         source::Opening opening = source::Opening::kAsNamed);
+                         source::Opening opening = source::Opening::kAsNamed,
+                         const source::StopCheck& stop = {});
 
 }  // namespace declsift::extract

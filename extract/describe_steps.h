@@ -75,11 +75,12 @@ Outcome describeOrReportOutOfMemory(std::string_view source, const std::string& 
   }
 }
 
-// Reads the file through the one read path, opened as `opening` says, and
-// hands its bytes to `describe`.
+// Reads the file through the one read path, opened as `opening` says and
+// given up when `stop` says so, and hands its bytes to `describe`.
 template <typename Outcome, typename Describe>
-Outcome readAndDescribe(const std::string& path, source::Opening opening, Describe describe) {
-  source::FileContents file = source::readWholeFile(path, opening);
+Outcome readAndDescribe(const std::string& path, source::Opening opening,
+                        const source::StopCheck& stop, Describe describe) {
+  source::FileContents file = source::readWholeFile(path, opening, stop);
   if (!file.ok) {
     Outcome unread;
     unread.exitStatus = kReadFailure;

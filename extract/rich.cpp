@@ -29,12 +29,14 @@ EncodedRichDescription encodeRichSource(std::string_view source, const std::stri
   return encodeRichSourceWith(source, path, kRecordParse);
 }
 
-EncodedRichDescription encodeRichFile(const std::string& path, source::Opening opening) {
-  return steps::readAndDescribe<EncodedRichDescription>(path, opening, encodeRichSource);
+EncodedRichDescription encodeRichFile(const std::string& path, source::Opening opening,
+                                      const source::StopCheck& stop) {
+  return steps::readAndDescribe<EncodedRichDescription>(path, opening, stop, encodeRichSource);
 }
 
-RichDescription describeRichFile(const std::string& path, source::Opening opening) {
-  return steps::readAndDescribe<RichDescription>(path, opening, describeRichSource);
+RichDescription describeRichFile(const std::string& path, source::Opening opening,
+                                 const source::StopCheck& stop) {
+  return steps::readAndDescribe<RichDescription>(path, opening, stop, describeRichSource);
 }
 
 }  // namespace declsift::extract

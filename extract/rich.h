@@ -41,8 +41,10 @@ EncodedRichDescription encodeRichSource(std::string_view source, const std::stri
 
 // Read through the one read path, as encodeFile and describeFile.
 EncodedRichDescription encodeRichFile(const std::string& path,
-                                      source::Opening opening = source::Opening::kAsNamed);
+                                      source::Opening opening = source::Opening::kAsNamed,
+                                      const source::StopCheck& stop = {});
 RichDescription describeRichFile(const std::string& path,
-                                 source::Opening opening = source::Opening::kAsNamed);
+                                 source::Opening opening = source::Opening::kAsNamed,
+                                 const source::StopCheck& stop = {});
 
 }  // namespace declsift::extract

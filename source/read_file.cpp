@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,19 +33,42 @@ class FileDescriptor {
   int fd_;
 };
 
-int openRetrying(int directory, const char* path, int flags) {
-  int fd;
-  do {
-    fd = ::openat(directory, path, flags);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+// Whether a system call that failed with `number` is made again: one that
+// a signal interrupted is, unless the stop check gives the read up.
+bool madeAgain(int number, const StopCheck& stop) {
+  return number == EINTR && !(stop && stop());
+}
+
+int openRetrying(int directory, const char* path, int flags, const StopCheck& stop) {
+  for (;;) {
+    const int fd = ::openat(directory, path, flags);
+    if (fd >= 0) return fd;
+    const int number = errno;
+    if (!madeAgain(number, stop)) {
+      errno = number;
+      return -1;
+    }
+  }
+}
+
+// Waits until `fd` has bytes to read or its end, asking `stop` between
+// waits: 0 once it is readable, EINTR once the read is given up, or poll's
+// own error.
+int awaitReadable(int fd, const StopCheck& stop) {
+  for (;;) {
+    pollfd wait{fd, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, static_cast<int>(kStopCheckInterval.count()));
+    if (ready > 0) return 0;
+    if (ready < 0 && errno != EINTR) return errno;
+    if (stop()) return EINTR;
+  }
 }
 
 // Opens a path of PATH_MAX bytes or more, which open() refuses whole, as a
 // chain of pieces shorter than PATH_MAX that end at a "/": each piece is
 // opened in the directory that the pieces before it lead to, with the same
 // meaning as the whole path would have. A single name too long still fails.
-int openInPieces(const std::string& path, int flags) {
+int openInPieces(const std::string& path, int flags, const StopCheck& stop) {
   int directory = AT_FDCWD;
   std::size_t start = 0;
   for (;;) {
@@ -57,7 +81,7 @@ int openInPieces(const std::string& path, int flags) {
       char piece[PATH_MAX];
       path.copy(piece, end - start, start);
       piece[end - start] = '\0';
-      fd = openRetrying(directory, piece, last ? flags : O_PATH | O_DIRECTORY | O_CLOEXEC);
+      fd = openRetrying(directory, piece, last ? flags : O_PATH | O_DIRECTORY | O_CLOEXEC, stop);
     }
     if (directory != AT_FDCWD) {
       const int number = errno;
@@ -70,18 +94,25 @@ int openInPieces(const std::string& path, int flags) {
   }
 }
 
-int openFile(const std::string& path, Opening opening) {
-  if (opening == Opening::kAsNamed) return openRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC);
+// A file opened as named waits in open() for a FIFO's writer, unless the
+// read can be stopped: it then waits as it reads (awaitReadable).
+int openFile(const std::string& path, Opening opening, const StopCheck& stop) {
+  if (opening == Opening::kAsNamed) {
+    const int flags = O_RDONLY | O_CLOEXEC | (stop ? O_NONBLOCK : 0);
+    return openRetrying(AT_FDCWD, path.c_str(), flags, stop);
+  }
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  const int fd = openRetrying(AT_FDCWD, path.c_str(), flags);
-  if (fd < 0 && errno == ENAMETOOLONG && path.size() >= PATH_MAX) return openInPieces(path, flags);
+  const int fd = openRetrying(AT_FDCWD, path.c_str(), flags, stop);
+  if (fd < 0 && errno == ENAMETOOLONG && path.size() >= PATH_MAX) {
+    return openInPieces(path, flags, stop);
+  }
   return fd;
 }
 
 }  // namespace
 
-FileContents readWholeFile(const std::string& path, Opening opening) {
-  const int fd = openFile(path, opening);
+FileContents readWholeFile(const std::string& path, Opening opening, const StopCheck& stop) {
+  const int fd = openFile(path, opening, stop);
   if (fd < 0) return failure("open", path, errno);
   FileDescriptor file(fd);
 
@@ -94,6 +125,11 @@ FileContents readWholeFile(const std::string& path, Opening opening) {
     // A directory fails at the read below, as a named one does.
     if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return failure("open", path, EINVAL);
   }
+  // Opened without blocking, a FIFO reads as empty until its writer comes,
+  // and a pipe or a terminal refuses a read until it has bytes: each read
+  // waits for them first. A regular file or a directory never waits.
+  const bool waits = opening == Opening::kAsNamed && stop &&
+                     !(known && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)));
   std::size_t capacity = 64 * 1024;
   if (known && S_ISREG(info.st_mode) && info.st_size > 0) {
     capacity = static_cast<std::size_t>(info.st_size) + 1;
@@ -116,10 +152,15 @@ FileContents readWholeFile(const std::string& path, Opening opening) {
       result.buffer = std::move(larger);
       capacity *= 2;
     }
+    if (waits) {
+      const int number = awaitReadable(fd, stop);
+      if (number != 0) return failure("read", path, number);
+    }
     ssize_t count = ::read(fd, result.buffer.data() + used, capacity - used);
     if (count < 0) {
-      if (errno == EINTR) continue;
-      return failure("read", path, errno);
+      const int number = errno;
+      if ((waits && number == EAGAIN) || madeAgain(number, stop)) continue;
+      return failure("read", path, number);
     }
     if (count == 0) break;
     used += static_cast<std::size_t>(count);

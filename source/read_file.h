@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,22 @@ enum class Opening {
   kWalked,
 };
 
-FileContents readWholeFile(const std::string& path, Opening opening = Opening::kAsNamed);
+// Asked by a read that may wait without end whether to give it up: one of
+// a FIFO without a writer, of a pipe whose writer is stuck, of a terminal.
+// It is asked whenever a signal interrupts the read and every
+// kStopCheckInterval while the read waits; true ends the read as
+// "open PATH: interrupted system call" or "read PATH: interrupted system
+// call" (EINTR). A caller that can be stopped from outside passes one, so
+// that the stop does not wait for a writer that may never come.
+using StopCheck = std::function<bool()>;
+inline constexpr std::chrono::milliseconds kStopCheckInterval{100};
+
+// Without a stop check, a signal never fails the read: an interrupted
+// system call is made again. With one, a file opened as named that is not
+// a regular file or a directory is opened without blocking and read as it
+// becomes readable, so that the wait can end when the check says so; what
+// is read is the same.
+FileContents readWholeFile(const std::string& path, Opening opening = Opening::kAsNamed,
+                           const StopCheck& stop = {});
 
 }  // namespace declsift::source

@@ -96,21 +96,34 @@ py::object describeJSON(py::handle source, py::handle path, std::string_view for
   return documentOf<extract::EncodedDescription>(source, path, extract::encodeSource);
 }
 
+// Asked, with the GIL released, while a read waits (a FIFO without a
+// writer, a terminal) or when a signal interrupts it: runs the Python
+// handlers of the signals that have come, as Python's own reads do. One
+// that raises, as Ctrl-C's KeyboardInterrupt does, gives the read up, its
+// exception left set on this thread for the call to raise.
+bool signalHandlerRaised() {
+  py::gil_scoped_acquire held;
+  return PyErr_CheckSignals() != 0;
+}
+
 py::object describeFile(py::handle path, std::string_view form) {
   const OpenedPathArgument name(path);
+  const source::StopCheck stop = signalHandlerRaised;
   if (isRichForm(form)) {
     extract::EncodedRichDescription encoded;
     {
       py::gil_scoped_release released;
-      encoded = extract::encodeRichFile(name.bytes);
+      encoded = extract::encodeRichFile(name.bytes, source::Opening::kAsNamed, stop);
     }
+    if (PyErr_Occurred() != nullptr) throw py::error_already_set();
     return richFileOf(encoded, name);
   }
   extract::Description description;
   {
     py::gil_scoped_release released;
-    description = extract::describeFile(name.bytes);
+    description = extract::describeFile(name.bytes, source::Opening::kAsNamed, stop);
   }
+  if (PyErr_Occurred() != nullptr) throw py::error_already_set();
   return recordsOf(description, name);
 }
 

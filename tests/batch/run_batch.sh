@@ -194,6 +194,14 @@ timeout 60 "$tool" many >/dev/full 2>"$work/err"
 status=$?
 [ "$status" -eq 4 ] && [ "$(cat "$work/err")" == "declsift-batch: write standard output: no space left on device" ] &&
   pass || fail ">/dev/full: status $status, stderr: $(cat "$work/err")"
+# So does a run whose next file waits for a writer that never comes (a
+# named FIFO): the wait is given up.
+mkfifo waiting.go
+timeout 60 "$tool" many/f1.go waiting.go >/dev/full 2>"$work/err"
+status=$?
+[ "$status" -eq 4 ] && [ "$(cat "$work/err")" == "declsift-batch: write standard output: no space left on device" ] &&
+  pass || fail ">/dev/full before a FIFO without a writer: status $status, stderr: $(cat "$work/err")"
+rm -f waiting.go
 
 # --- Few descriptors for many jobs: the walk keeps few directories open,
 # and the workers read no more files at once than the limit leaves. Each of

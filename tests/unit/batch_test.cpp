@@ -564,6 +564,33 @@ TEST(BatchRun, StopsWhenDestroyedMidway) {
   EXPECT_FALSE(run.next(outcome));
 }
 
+// A named FIFO waits for its writer, who may never come: ending the run gives
+// the wait up, whatever the work, rather than waiting with it.
+TEST(BatchRun, StopsWhileAWorkerWaitsForAFifosWriter) {
+  ScratchTree tree;
+  tree.file("a.go");
+  const std::string fifo = tree.path("f.go");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (Work work : {Work::kDocument, Work::kRecords, Work::kRichDocument}) {
+    SCOPED_TRACE(static_cast<int>(work));
+    RunOptions options;
+    options.jobs = 2;
+    options.work = work;
+    auto run = std::make_unique<OrderedRun>(std::vector<std::string>{tree.path("a.go"), fifo},
+                                            options);
+    FileOutcome outcome;
+    ASSERT_TRUE(run->next(outcome));
+    EXPECT_EQ(outcome.path, tree.path("a.go"));
+    EXPECT_EQ(run->next(outcome, 3 * source::kStopCheckInterval), OrderedRun::Step::kTimedOut);
+    auto ending = std::async(std::launch::async, [&] { run.reset(); });
+    if (ending.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "the run waited for the FIFO's writer";
+      ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+    ending.get();
+  }
+}
+
 // A child after fork() has none of the run's threads: using the run fails
 // at once, and destroying it joins nothing; the parent's run goes on.
 TEST(BatchRun, InheritedAcrossForkFailsInTheChild) {
