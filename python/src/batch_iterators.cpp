@@ -18,6 +18,7 @@
 #include "forms.h"
 #include "python_records.h"
 #include "python_text.h"
+#include "released_gil.h"
 
 namespace declsift::python {
 namespace {
@@ -47,7 +48,7 @@ class WalkIterator {
     batch::WalkItem item;
     bool found = false;
     {
-      py::gil_scoped_release released;
+      ReleasedGil released;
       std::lock_guard lock(busy_);
       found = walk_.next(item);
     }
@@ -84,7 +85,7 @@ class RunIterator {
       run_.reset();
       return;
     }
-    py::gil_scoped_release released;
+    ReleasedGil released;
     std::lock_guard lock(busy_);
     run_.reset();
   }
@@ -97,7 +98,7 @@ class RunIterator {
     for (;;) {
       batch::OrderedRun::Step step = batch::OrderedRun::Step::kEnd;
       {
-        py::gil_scoped_release released;
+        ReleasedGil released;
         std::lock_guard lock(busy_);
         if (run_) step = run_->next(outcome, kSignalCheckInterval);
         if (step == batch::OrderedRun::Step::kOutcome && line != nullptr) {

@@ -1,7 +1,7 @@
 // declsift._declsift: the library's entry points for Python. Arguments,
 // exceptions and the module itself go through pybind11; the results are
 // built with the C API (python_records.cpp). Every parse and every read runs
-// with the GIL released.
+// with the GIL released (released_gil.h).
 
 #include <pybind11/pybind11.h>
 
@@ -18,6 +18,7 @@
 #include "forms.h"
 #include "python_records.h"
 #include "python_text.h"
+#include "released_gil.h"
 
 namespace declsift::python {
 namespace {
@@ -44,14 +45,14 @@ py::object describe(py::handle source, py::handle path, std::string_view form) {
   if (isRichForm(form)) {
     extract::EncodedRichDescription encoded;
     {
-      py::gil_scoped_release released;
+      ReleasedGil released;
       encoded = extract::encodeRichSource(bytes.view(), name.bytes);
     }
     return richFileOf(encoded, name);
   }
   extract::Description description;
   {
-    py::gil_scoped_release released;
+    ReleasedGil released;
     description = extract::describeSource(bytes.view(), name.bytes);
   }
   return recordsOf(description, name);
@@ -68,7 +69,7 @@ py::object documentOf(py::handle source, py::handle path, Encode encode) {
   Encoded encoded;
   bool ascii = false;
   {
-    py::gil_scoped_release released;
+    ReleasedGil released;
     encoded = encode(bytes.view(), name.bytes);
     ascii = isAscii(encoded.document);
   }
@@ -83,7 +84,7 @@ py::object documentOf(py::handle source, py::handle path, Encode encode) {
       PyUnicode_New(static_cast<Py_ssize_t>(document.size()), 127), name.bytes);
   void* data = PyUnicode_DATA(text.ptr());
   {
-    py::gil_scoped_release released;
+    ReleasedGil released;
     std::memcpy(data, document.data(), document.size());
   }
   return text;
@@ -96,32 +97,32 @@ py::object describeJSON(py::handle source, py::handle path, std::string_view for
   return documentOf<extract::EncodedDescription>(source, path, extract::encodeSource);
 }
 
-// Asked, with the GIL released, while a read waits (a FIFO without a
-// writer, a terminal) or when a signal interrupts it: runs the Python
-// handlers of the signals that have come, as Python's own reads do. One
-// that raises, as Ctrl-C's KeyboardInterrupt does, gives the read up, its
-// exception left set on this thread for the call to raise.
-bool signalHandlerRaised() {
-  py::gil_scoped_acquire held;
-  return PyErr_CheckSignals() != 0;
+// Asked while a read waits (a FIFO without a writer, a terminal) or when a
+// signal interrupts it: runs the Python handlers of the signals that have
+// come, as Python's own reads do. One that raises, as Ctrl-C's
+// KeyboardInterrupt does, gives the read up, its exception left set on this
+// thread for the call to raise.
+source::StopCheck signalHandlerRaised(ReleasedGil& released) {
+  return [&released] { return released.withGil(PyErr_CheckSignals) != 0; };
 }
 
 py::object describeFile(py::handle path, std::string_view form) {
   const OpenedPathArgument name(path);
-  const source::StopCheck stop = signalHandlerRaised;
   if (isRichForm(form)) {
     extract::EncodedRichDescription encoded;
     {
-      py::gil_scoped_release released;
-      encoded = extract::encodeRichFile(name.bytes, source::Opening::kAsNamed, stop);
+      ReleasedGil released;
+      encoded = extract::encodeRichFile(name.bytes, source::Opening::kAsNamed,
+                                        signalHandlerRaised(released));
     }
     if (PyErr_Occurred() != nullptr) throw py::error_already_set();
     return richFileOf(encoded, name);
   }
   extract::Description description;
   {
-    py::gil_scoped_release released;
-    description = extract::describeFile(name.bytes, source::Opening::kAsNamed, stop);
+    ReleasedGil released;
+    description = extract::describeFile(name.bytes, source::Opening::kAsNamed,
+                                        signalHandlerRaised(released));
   }
   if (PyErr_Occurred() != nullptr) throw py::error_already_set();
   return recordsOf(description, name);

@@ -1,7 +1,11 @@
 """The parse runs without the GIL: deep input on a Python thread's ordinary
-stack, and many threads describing at once."""
+stack, many threads describing at once, and an exit while daemon threads
+are inside the library."""
 
+import os
 import random
+import subprocess
+import sys
 import threading
 
 import pytest
@@ -80,3 +84,54 @@ def test_many_threads_at_once_give_what_one_thread_gives():
         assert len(result) == 3 * len(inputs)
         for path, outcome in result:
             assert outcome == expected[path], path
+
+
+# Run in a process of its own, which exits while daemon threads are inside
+# each entry point: argv[1] is a directory of Go files, argv[2] a FIFO that
+# no writer opens.
+EXIT_WHILE_BUSY = """
+import os, sys, threading, time, declsift
+directory, fifo = sys.argv[1:]
+files = [os.path.join(directory, name) for name in sorted(os.listdir(directory))]
+source = open(files[0], "rb").read()
+
+def for_ever(call):
+    def loop():
+        while True:
+            call()
+    threading.Thread(target=loop, daemon=True).start()
+
+def iterate(start):
+    def call():
+        for _ in start():
+            pass
+    return call
+
+for_ever(lambda: declsift.describe(source, "big.go"))
+for_ever(lambda: declsift.describe_json(source, "big.go", form="rich"))
+for_ever(lambda: declsift.describe_file(files[0]))
+for_ever(lambda: declsift.describe_file(fifo))
+for_ever(iterate(lambda: declsift.walk([directory] * 50)))
+for_ever(iterate(lambda: declsift.describe_paths([directory] * 50, 2)))
+for_ever(iterate(lambda: declsift.json_lines([directory] * 50, 2, form="rich")))
+for_ever(lambda: declsift.describe_paths([directory], 2).close())
+time.sleep(0.3)
+"""
+
+
+def test_an_exit_while_daemon_threads_are_inside_the_library_is_clean(tmp_path):
+    """A daemon thread that would take the GIL back after the interpreter
+    began to shut down is not ended inside the library's C++ frames, which
+    would abort the process; the exit is as clean as with pure Python."""
+    directory = tmp_path / "go"
+    directory.mkdir()
+    functions = (f"// F{i} works.\nfunc F{i}(a, b int) int {{ return a + b }}\n" for i in range(20000))
+    (directory / "a.go").write_text("package p\n\n" + "".join(functions))
+    for index in range(40):
+        (directory / f"s{index}.go").write_text("package p\n\nvar V = 1\n")
+    fifo = tmp_path / "f.go"
+    os.mkfifo(fifo)
+    for _ in range(12):
+        done = subprocess.run([sys.executable, "-c", EXIT_WHILE_BUSY, str(directory), str(fifo)],
+                              capture_output=True, timeout=120, check=False)
+        assert (done.returncode, done.stderr) == (0, b"")
