@@ -14,7 +14,10 @@ with the same paths in the client's working directory: a task describes its
 files in a process started in that directory, so relative paths name the
 client's files wherever the worker runs, and the lines name them as given.
 
-A file that cannot be read or parsed is a line, never a failed task. A task
+A file that cannot be read or parsed is a line, never a failed task. A
+--files-from list that cannot be read ends the run with one line and status
+2, and a list of lines that holds a NUL byte (a NUL-separated list read
+without -0) with declsift-batch's words and status 1, before any task. A task
 writes its shard under a temporary name and renames it into place, so a
 task that Dask runs again, because its worker died, replaces the shard
 whole: no line is lost or doubled. The exit status is declsift-batch's: 0
@@ -51,6 +54,11 @@ STATUS_PRECEDENCE = (5, 2, 3)
 # failed task.
 RUN_FAILURE = 1
 
+# declsift-batch's exit statuses for a --files-from list that it cannot
+# take: one that cannot be read, a list of lines that holds a NUL byte.
+LIST_UNREADABLE = 2
+LIST_MISUSED = 1
+
 # Run by each task, in the client's working directory: prints declsift-batch's
 # line for each path read from standard input (NUL-terminated), after its
 # status and a space. argv[1] holds json_lines' keyword arguments.
@@ -65,7 +73,11 @@ for status, line in declsift.json_lines(paths, jobs=1, **json.loads(sys.argv[1])
 
 
 class RunFailure(Exception):
-    """Stops the run with one line on standard error."""
+    """Stops the run with one line on standard error and `status`."""
+
+    def __init__(self, message, status=RUN_FAILURE):
+        super().__init__(message)
+        self.status = status
 
 
 def arguments(argv):
@@ -105,11 +117,21 @@ def listed_files(options):
     if options.files_from is None:
         return [path for path, _ in declsift.walk(options.paths or ["."], all=options.all,
                                                    follow=options.follow)]
-    stream = sys.stdin.buffer if options.files_from == "-" else open(options.files_from, "rb")
-    with stream:
-        entries = stream.read().split(b"\0" if options.null else b"\n")
+    name = "standard input" if options.files_from == "-" else options.files_from
+    try:
+        if options.files_from == "-":
+            listing = sys.stdin.buffer.read()
+        else:
+            with open(options.files_from, "rb") as stream:
+                listing = stream.read()
+    except OSError as error:
+        raise RunFailure(f"cannot read {name}: {one_line(error)}", LIST_UNREADABLE) from None
+    # No path holds a NUL byte: in a list of lines one means a NUL-separated
+    # list read without -0, whose entries would each name other files.
+    if not options.null and b"\0" in listing:
+        raise RunFailure(f"{name} holds a NUL byte: a NUL-separated list needs -0", LIST_MISUSED)
     # As declsift-batch reads the list: empty entries are skipped.
-    return [os.fsdecode(entry) for entry in entries if entry]
+    return [os.fsdecode(entry) for entry in listing.split(b"\0" if options.null else b"\n") if entry]
 
 
 def partitions(files, size):
@@ -161,8 +183,7 @@ def exit_status(counts):
     return 0
 
 
-def run(client, options):
-    files = listed_files(options)
+def run(client, options, files):
     options.out.mkdir(parents=True, exist_ok=True)
     # Shards of an earlier run would join this run's.
     for earlier in options.out.glob("part-*.jsonl"):
@@ -222,11 +243,14 @@ def connect(options, stack):
 def main(argv=None):
     options = arguments(argv)
     try:
+        # Before any cluster starts, so that a list that cannot be taken
+        # fails at once.
+        files = listed_files(options)
         with ExitStack() as stack:
-            return run(connect(options, stack), options)
+            return run(connect(options, stack), options, files)
     except RunFailure as failure:
         print(f"{os.path.basename(sys.argv[0])}: {failure}", file=sys.stderr)
-        return RUN_FAILURE
+        return failure.status
 
 
 if __name__ == "__main__":

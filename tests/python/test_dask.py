@@ -270,6 +270,41 @@ def test_a_run_that_cannot_go_on_ends_in_one_line(request, tmp_path, case):
     assert len(lines) == 1 and re.fullmatch(line, lines[0]), done.stderr
 
 
+# --files-from lists that declsift-batch refuses: the name, the list (None
+# for none) and the example's one line, where a group is declsift-batch's
+# own words after its name. The scheduler's address reaches nothing, so
+# that the line shows the list to be refused before any connection.
+REFUSED_LISTS = {
+    "nul-in-lines": ("list", b"a.go\0b.go\n",
+                     r"describe_tree\.py: (list holds a NUL byte: a NUL-separated list needs -0)"),
+    "nul-on-standard-input": ("-", b"a.go\0b.go\n",
+                              r"describe_tree\.py: (standard input holds a NUL byte: a NUL-separated list needs -0)"),
+    "missing": ("list", None,
+                r"describe_tree\.py: cannot read list: \[Errno 2\] No such file or directory: 'list'"),
+}
+
+
+@pytest.mark.parametrize("case", REFUSED_LISTS)
+def test_a_list_that_declsift_batch_refuses_ends_the_run_at_once(batch_program, tmp_path, case):
+    name, listing, line = REFUSED_LISTS[case]
+    for file in ("a.go", "b.go"):
+        (tmp_path / file).write_text("package p\n")
+    if listing is not None and name != "-":
+        (tmp_path / name).write_bytes(listing)
+    given = listing if name == "-" else b""
+    expected = subprocess.run([str(batch_program), "--quiet", "--files-from", name], cwd=tmp_path, input=given,
+                              capture_output=True, check=False)
+    done = subprocess.run([sys.executable, str(EXAMPLE), "--scheduler", "tcp://127.0.0.1:1", "--timeout", "2",
+                           "--out", "out", "--files-from", name], cwd=tmp_path, input=given,
+                          capture_output=True, check=False, timeout=60)
+    assert done.returncode == expected.returncode, done.stderr
+    lines = done.stderr.decode().splitlines()
+    assert len(lines) == 1 and re.fullmatch(line, lines[0]), done.stderr
+    if "(" in line:
+        assert expected.stderr.decode() == f"declsift-batch: {re.fullmatch(line, lines[0])[1]}\n"
+    assert expected.stdout == b"" and not (tmp_path / "out").exists()
+
+
 def test_rich_shards_equal_declsift_batch_form_rich(batch_program, corpus, cluster, tmp_path):
     expected = subprocess.run([str(batch_program), "--quiet", "-j", "2", "--form", "rich", *corpus],
                               capture_output=True, check=False)
