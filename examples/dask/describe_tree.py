@@ -24,8 +24,8 @@ whole: no line is lost or doubled. The exit status is declsift-batch's: 0
 when every file was described, 2 when one could not be read, otherwise 3
 when one did not parse (5 above both when memory ran out). When the run
 cannot go on (the scheduler cannot be reached, or no worker joins it,
-within --timeout; a task fails on a worker), it ends with one line on
-standard error and status 1.
+within --timeout; DIR cannot be made or cleared; a task fails on a worker),
+it ends with one line on standard error and status 1.
 
 The workers need the declsift package (the same wheel as the client) and
 DIR must be a directory that they can all write, such as a shared file
@@ -183,12 +183,20 @@ def exit_status(counts):
     return 0
 
 
+def prepared_out(directory):
+    """`directory`, made if need be and rid of an earlier run's shards,
+    which would join this run's, as an absolute path."""
+    try:
+        directory.mkdir(parents=True, exist_ok=True)
+        for earlier in directory.glob("part-*.jsonl"):
+            earlier.unlink()
+    except OSError as error:
+        raise RunFailure(f"cannot put the shards in {directory}: {one_line(error)}") from None
+    return str(directory.resolve())
+
+
 def run(client, options, files):
-    options.out.mkdir(parents=True, exist_ok=True)
-    # Shards of an earlier run would join this run's.
-    for earlier in options.out.glob("part-*.jsonl"):
-        earlier.unlink()
-    out = str(options.out.resolve())
+    out = prepared_out(options.out)
     work = partitions(files, options.partition_files)
     count = len(work)
     # Keys of this run's own, so that a retried task is the same task.

@@ -239,9 +239,21 @@ def refused_address():
         yield f"tcp://127.0.0.1:{bound.getsockname()[1]}"
 
 
+@pytest.fixture(scope="module")
+def cluster_address(cluster):
+    return cluster.scheduler_address
+
+
+@pytest.fixture
+def a_file(tmp_path):
+    (tmp_path / "file").write_bytes(b"")
+    return str(tmp_path / "file")
+
+
 # The runs that cannot go on: the arguments (a name in braces stands for
-# that fixture's address), the status, and the one line on standard error
-# (for a usage error, the line after argparse's usage).
+# that fixture's value; they come after the test's own --out, so that one
+# of theirs wins), the status, and the one line on standard error (for a
+# usage error, the line after argparse's usage).
 CANNOT_GO_ON = {
     "no-local-worker": (["--local", "0"], 2, r"describe_tree\.py: error: --local must be at least 1"),
     "no-worker-joins": (["--scheduler", "{scheduler_without_workers}", "--timeout", "2"], 1,
@@ -254,6 +266,8 @@ CANNOT_GO_ON = {
     "worker-without-the-package": (["--scheduler", "{worker_without_the_package}"], 1,
                                    r"describe_tree\.py: a task failed: RuntimeError: "
                                    r"ModuleNotFoundError: No module named 'declsift'"),
+    "out-is-a-file": (["--scheduler", "{cluster_address}", "--out", "{a_file}"], 1,
+                      r"describe_tree\.py: cannot put the shards in (.*/file): \[Errno 17\] File exists: '\1'"),
 }
 
 
@@ -262,7 +276,7 @@ def test_a_run_that_cannot_go_on_ends_in_one_line(request, tmp_path, case):
     arguments, status, line = CANNOT_GO_ON[case]
     arguments = [re.sub(r"\{(\w+)\}", lambda name: request.getfixturevalue(name[1]), argument)
                  for argument in arguments]
-    done = subprocess.run([sys.executable, str(EXAMPLE), *arguments, "--out", str(tmp_path / "out"),
+    done = subprocess.run([sys.executable, str(EXAMPLE), "--out", str(tmp_path / "out"), *arguments,
                            str(GO_TREES[0])], capture_output=True, text=True, check=False, timeout=60)
     assert done.returncode == status, done.stderr
     # argparse's usage ("usage: " and indented lines) comes before its error.
