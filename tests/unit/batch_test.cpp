@@ -29,36 +29,13 @@
 #include "extract/describe.h"
 #include "extract/json_writer.h"
 #include "first_error_parts.h"
+#include "scratch_tree.h"
 #include "thread_sanitizer.h"
 
 namespace declsift::batch {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A scratch directory, removed with everything in it.
-class ScratchTree {
- public:
-  ScratchTree() {
-    std::string pattern = (fs::temp_directory_path() / "declsift-batch-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchTree() { fs::remove_all(root_); }
-  const std::string& root() const { return root_; }
-  std::string path(const std::string& relative) const { return root_ + "/" + relative; }
-
-  void file(const std::string& relative, const std::string& text = "package p\n") const {
-    fs::create_directories(fs::path(path(relative)).parent_path());
-    std::ofstream(path(relative)) << text;
-  }
-  void directory(const std::string& relative) const { fs::create_directories(path(relative)); }
-  void link(const std::string& target, const std::string& relative) const {
-    fs::create_symlink(target, path(relative));
-  }
-
- private:
-  std::string root_;
-};
 
 // The whole walk as a list; the library hands out one item at a time, so
 // that its memory never grows with the number of files.

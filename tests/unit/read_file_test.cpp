@@ -12,34 +12,19 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "scratch_tree.h"
 #include "source/read_file.h"
 
 namespace declsift::source {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "declsift-read-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchDirectory() { fs::remove_all(root_); }
-  std::string path(const std::string& name) const { return root_ + "/" + name; }
-
- private:
-  std::string root_;
-};
 
 // Longer than a wait between two looks at the stop check, so that a read
 // that waits asks it on the way.
@@ -93,8 +78,8 @@ TEST(ReadFile, FifoWithALateWriterReadsTheSameWithAndWithoutAStopCheck) {
     std::string expected;
     for (const std::string& piece : test.pieces) expected += piece;
     for (bool checked : {false, true}) {
-      ScratchDirectory directory;
-      const std::string fifo = directory.path("f.go");
+      ScratchTree tree;
+      const std::string fifo = tree.path("f.go");
       ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
       std::thread writer(writeLate, fifo, test.pieces);
       std::atomic<int> asked = 0;
@@ -119,8 +104,8 @@ TEST(ReadFile, FifoWithALateWriterReadsTheSameWithAndWithoutAStopCheck) {
 }
 
 TEST(ReadFile, FifoWithoutAWriterIsGivenUpWhenTheCheckSaysSo) {
-  ScratchDirectory directory;
-  const std::string fifo = directory.path("f.go");
+  ScratchTree tree;
+  const std::string fifo = tree.path("f.go");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::atomic<int> asked = 0;
   const FileContents file = readWithin(fifo, [&] { return ++asked == 3; });
@@ -133,18 +118,18 @@ TEST(ReadFile, FifoWithoutAWriterIsGivenUpWhenTheCheckSaysSo) {
 // A regular file or a directory never waits, so a check that would give up
 // any wait is never asked.
 TEST(ReadFile, FilesThatNeverWaitIgnoreTheCheck) {
-  ScratchDirectory directory;
+  ScratchTree tree;
   const std::string text(300000, 'y');
-  std::ofstream(directory.path("a.go")) << text;
-  fs::create_directory(directory.path("d"));
+  tree.file("a.go", text);
+  tree.directory("d");
   bool asked = false;
   const StopCheck stop = [&] { return asked = true; };
 
-  const FileContents file = readWholeFile(directory.path("a.go"), Opening::kAsNamed, stop);
+  const FileContents file = readWholeFile(tree.path("a.go"), Opening::kAsNamed, stop);
   ASSERT_TRUE(file.ok) << file.failure;
   EXPECT_EQ(file.bytes(), text);
-  const FileContents folder = readWholeFile(directory.path("d"), Opening::kAsNamed, stop);
-  EXPECT_EQ(folder.failure, readWholeFile(directory.path("d")).failure);
+  const FileContents folder = readWholeFile(tree.path("d"), Opening::kAsNamed, stop);
+  EXPECT_EQ(folder.failure, readWholeFile(tree.path("d")).failure);
   EXPECT_EQ(folder.errorNumber, EISDIR);
   EXPECT_FALSE(asked);
 }
