@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -85,6 +86,9 @@ class RunIterator {
       run_.reset();
       return;
     }
+    // A thread that waits in next() takes busy_ again after each look for a
+    // signal: told first, it stops waiting, so that the lock comes free.
+    closing_ = true;
     ReleasedGil released;
     std::lock_guard lock(busy_);
     run_.reset();
@@ -100,7 +104,7 @@ class RunIterator {
       {
         ReleasedGil released;
         std::lock_guard lock(busy_);
-        if (run_) step = run_->next(outcome, kSignalCheckInterval);
+        if (run_ && !closing_) step = run_->next(outcome, kSignalCheckInterval);
         if (step == batch::OrderedRun::Step::kOutcome && line != nullptr) {
           line->clear();
           batch::appendOutcomeLine(*line, outcome);
@@ -135,6 +139,7 @@ class RunIterator {
   // Python threads may share the iterator: one takes an outcome at a time,
   // and close() waits for it.
   std::mutex busy_;
+  std::atomic<bool> closing_{false};
   std::unique_ptr<batch::OrderedRun> run_;
 };
 

@@ -1,7 +1,7 @@
 """Reads that wait for a writer (a named FIFO) end as Python's own reads
 do: Ctrl-C raises KeyboardInterrupt from the call that waits, a signal
 whose handler returns leaves the read waiting, and a run stops and closes
-while one of its files waits."""
+while one of its files waits, also when another thread iterates it."""
 
 import os
 import signal
@@ -74,3 +74,15 @@ def test_a_signal_whose_handler_returns_leaves_the_read_waiting(tmp_path):
         signal.signal(signal.SIGUSR1, previous)
     assert seen == [signal.SIGUSR1]
     assert [record["name"] for record in records] == ["F"]
+
+
+@pytest.mark.parametrize("start", ["describe_paths", "json_lines"])
+def test_close_from_another_thread_ends_a_run_that_waits(fifo, start):
+    run = getattr(declsift, start)([fifo], 2)
+    taken = []
+    iterating = threading.Thread(target=lambda: taken.append(list(run)))
+    iterating.start()
+    time.sleep(0.3)
+    run.close()
+    iterating.join()
+    assert taken == [[]]
