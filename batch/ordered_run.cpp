@@ -150,11 +150,10 @@ struct OrderedRun::Shared {
   // path source, where nothing could stop it.
   bool started = false;
   bool walkEnded = false;
-  bool cancelled = false;
-  std::exception_ptr failure;
-  // Set with `cancelled`, and read without the lock by a worker whose file
+  // Set under the lock, and read without it too, by a worker whose file
   // waits for its writer (a named FIFO or a terminal), which it gives up.
-  std::atomic<bool> stopped{false};
+  std::atomic<bool> cancelled{false};
+  std::exception_ptr failure;
 
   // Outcomes taken from `finished`, not yet handed out: only the caller of
   // next() uses them, without the lock.
@@ -168,7 +167,6 @@ struct OrderedRun::Shared {
     std::lock_guard lock(mutex);
     if (!failure) failure = exception;
     cancelled = true;
-    stopped = true;
     notifyAll();
   }
 
@@ -222,7 +220,7 @@ struct OrderedRun::Shared {
   // window, so that small files cost the lock once per group.
   void workLoop() {
     try {
-      const source::StopCheck stop = [this] { return stopped.load(); };
+      const source::StopCheck stop = [this] { return cancelled.load(); };
       std::vector<WalkItem> items;
       std::vector<FileOutcome> outcomes;
       std::unique_lock lock(mutex);
@@ -379,7 +377,6 @@ void OrderedRun::cancel() {
   if (inherited()) return;
   std::lock_guard lock(shared_->mutex);
   shared_->cancelled = true;
-  shared_->stopped = true;
   shared_->notifyAll();
 }
 
