@@ -18,6 +18,12 @@ constexpr std::size_t kAssumedOpen = 16;
 // The walk's share: a quarter of what is free, within these bounds.
 constexpr std::size_t kLeastWalk = 2;
 constexpr std::size_t kMostWalk = 64;
+// The directories held for found files, at most: enough for hundreds of
+// files of a tree such as Go's ahead of the workers. More would number
+// descriptors past the 256 or so that a process's table first holds, and
+// growing it in a process with threads waits for every CPU (an RCU grace
+// period): 10 to 30 ms here each time.
+constexpr std::size_t kMostHeld = 64;
 // Kept for the walk's directory being opened before the one over its share
 // is closed, and for what the caller opens meanwhile.
 constexpr std::size_t kSpare = 2;
@@ -57,8 +63,13 @@ std::size_t walkDescriptors(std::size_t free) {
 }
 
 std::size_t readDescriptors(std::size_t free) {
-  const std::size_t taken = walkDescriptors(free) + kSpare;
+  const std::size_t taken = walkDescriptors(free) + kSpare + 1;
   return free > taken ? free - taken : 1;
+}
+
+std::size_t heldDirectoryDescriptors(std::size_t free, std::size_t readers) {
+  const std::size_t taken = walkDescriptors(free) + kSpare + readers;
+  return free > taken ? std::min(free - taken, kMostHeld) : 1;
 }
 
 }  // namespace declsift::batch

@@ -16,8 +16,10 @@
 #include <thread>
 
 #include "batch/descriptors.h"
+#include "batch/held_directory.h"
 #include "extract/describe.h"
 #include "extract/rich.h"
+#include "source/errno_text.h"
 #include "source/thread_with_stack.h"
 
 namespace declsift::batch {
@@ -60,6 +62,13 @@ constexpr std::size_t kLeastWorkerStackBytes = std::size_t{1} << 20;
 // stack or none.
 constexpr std::size_t kWalkStackBytes = std::size_t{8} << 20;
 
+// A found item on its way to a worker, with the directory that a walked
+// file is read from.
+struct Found {
+  WalkItem item;
+  std::shared_ptr<const HeldDirectory> directory;
+};
+
 template <typename Described>
 void takeFailure(FileOutcome& outcome, Described& described) {
   outcome.status = described.exitStatus;
@@ -71,9 +80,12 @@ void takeFailure(FileOutcome& outcome, Described& described) {
   }
 }
 
-FileOutcome describeItem(WalkItem& item, Work work, const source::StopCheck& stop) {
+FileOutcome describeItem(Found& found, Work work, const source::StopCheck& stop) {
+  WalkItem& item = found.item;
   FileOutcome outcome;
-  const source::Opening opening = item.walked ? source::Opening::kWalked : source::Opening::kAsNamed;
+  const source::Opening opening =
+      found.directory ? source::Opening::entryOf(found.directory->fd(), item.nameStart)
+                      : source::Opening::kAsNamed;
   if (!item.isFile()) {
     outcome.status = item.status;
     outcome.failureText = std::move(item.failure);
@@ -127,17 +139,23 @@ struct OrderedRun::Shared {
   const pid_t owner = ::getpid();
   RunOptions options;
   PathSource paths;
+  // The directories held open for found files (see HeldDirectory): counted
+  // by each as it opens and closes, read by the walk under the lock. First,
+  // so that it outlives every item that holds one.
+  std::atomic<std::size_t> heldDirectories{0};
+  std::size_t mostHeldDirectories = 1;
 
   mutable std::mutex mutex;
   std::condition_variable walkMayGo;     // the start, room in `pending`, or cancelled
   std::condition_variable workerMayGo;   // an item within the window, or the end
   std::condition_variable outcomeReady;  // the next outcome, or the end
-  std::deque<WalkItem> pending;          // found, not taken; the first is number `taken`
+  std::deque<Found> pending;             // found, not taken; the first is number `taken`
   std::uint64_t found = 0;
   std::uint64_t taken = 0;
   std::uint64_t delivered = 0;
   // Workers with files in hand, and the most at once: each holds one file
-  // open at a time, within the descriptors that the walk leaves.
+  // open at a time, within the descriptors that the walk and the held
+  // directories leave.
   std::size_t busy = 0;
   std::size_t mostBusy = 0;
   // Outcome number `delivered` + i at index i, once finished; it grows as
@@ -150,6 +168,8 @@ struct OrderedRun::Shared {
   // path source, where nothing could stop it.
   bool started = false;
   bool walkEnded = false;
+  // While the walk waits for a held directory to be let go.
+  bool walkAwaitsDirectory = false;
   // Set under the lock, and read without it too, by a worker whose file
   // waits for its writer (a named FIFO or a terminal), which it gives up.
   std::atomic<bool> cancelled{false};
@@ -178,6 +198,8 @@ struct OrderedRun::Shared {
 
   // Hands the found items over in groups, to take the lock once per group;
   // a group goes out early when the walk is about to wait for a named path.
+  // The files of a directory hold it open from the first one found there
+  // until the last one is read.
   void walkLoop() {
     {
       std::unique_lock lock(mutex);
@@ -186,20 +208,30 @@ struct OrderedRun::Shared {
     }
     try {
       Walk walk(std::move(paths), options.walk);
-      std::vector<WalkItem> group;
+      std::vector<Found> group;
+      std::shared_ptr<const HeldDirectory> directory;
+      std::uint64_t visit = 0;
       WalkItem item;
       for (;;) {
         const bool more = walk.next(item);
-        if (more) group.push_back(std::move(item));
+        if (more && item.walked() && item.directoryVisit != visit) {
+          directory.reset();
+          if (!awaitDirectoryRoom(group)) return;
+          directory = HeldDirectory::duplicate(item.directory, heldDirectories);
+          if (directory) {
+            visit = item.directoryVisit;
+          } else {
+            failToHold(item, errno);
+          }
+        }
+        if (more) {
+          std::shared_ptr<const HeldDirectory> held =
+              item.walked() && item.isFile() ? directory : nullptr;
+          group.push_back({std::move(item), std::move(held)});
+        }
         if (more && group.size() < kGroupSize && !walk.willAskForPath()) continue;
         std::unique_lock lock(mutex);
-        for (WalkItem& found : group) {
-          walkMayGo.wait(lock, [&] { return cancelled || pending.size() < kPendingLimit; });
-          if (cancelled) return;
-          pending.push_back(std::move(found));
-          ++this->found;
-        }
-        group.clear();
+        if (!handOver(group, lock)) return;
         if (!more) walkEnded = true;
         workerMayGo.notify_all();
         if (!more) {
@@ -212,6 +244,41 @@ struct OrderedRun::Shared {
     }
   }
 
+  // With the lock held: moves `group` to `pending` as it has room; false
+  // when the run is cancelled.
+  bool handOver(std::vector<Found>& group, std::unique_lock<std::mutex>& lock) {
+    for (Found& found : group) {
+      walkMayGo.wait(lock, [&] { return cancelled || pending.size() < kPendingLimit; });
+      if (cancelled) return false;
+      pending.push_back(std::move(found));
+      ++this->found;
+    }
+    group.clear();
+    return true;
+  }
+
+  // Waits, with the walk at the first file of a directory, until the run may
+  // hold one more directory open. The files found so far go to the workers
+  // first: they hold the directories to be let go. False when the run is
+  // cancelled.
+  bool awaitDirectoryRoom(std::vector<Found>& group) {
+    if (heldDirectories < mostHeldDirectories) return true;
+    std::unique_lock lock(mutex);
+    if (!handOver(group, lock)) return false;
+    workerMayGo.notify_all();
+    walkAwaitsDirectory = true;
+    walkMayGo.wait(lock, [&] { return cancelled || heldDirectories < mostHeldDirectories; });
+    walkAwaitsDirectory = false;
+    return !cancelled;
+  }
+
+  // A file whose directory could not be held fails as its open would.
+  static void failToHold(WalkItem& item, int number) {
+    item.failure = source::operationFailure("open", item.path, number);
+    item.errorNumber = number;
+    item.status = number == ENOMEM ? extract::kOutOfMemory : extract::kReadFailure;
+  }
+
   bool windowHasRoom() const {
     return taken < delivered + options.window && finishedBytes < windowBytes;
   }
@@ -221,7 +288,7 @@ struct OrderedRun::Shared {
   void workLoop() {
     try {
       const source::StopCheck stop = [this] { return cancelled.load(); };
-      std::vector<WalkItem> items;
+      std::vector<Found> items;
       std::vector<FileOutcome> outcomes;
       std::unique_lock lock(mutex);
       for (;;) {
@@ -244,7 +311,7 @@ struct OrderedRun::Shared {
         lock.unlock();
         std::uint64_t bytes = 0;
         bool mayGiveBack = true;
-        for (WalkItem& item : items) {
+        for (Found& item : items) {
           outcomes.push_back(describeItem(item, options.work, stop));
           bytes += outcomes.back().sourceBytes;
           if (mayGiveBack && bytes >= kWorkerGroupBytes && outcomes.size() < count) {
@@ -264,6 +331,7 @@ struct OrderedRun::Shared {
           finished[at] = std::move(outcomes[index]);
         }
         outcomes.clear();
+        if (walkAwaitsDirectory) walkMayGo.notify_one();
         if (busy-- == mostBusy) workerMayGo.notify_one();
         if (first == delivered) outcomeReady.notify_one();
       }
@@ -276,7 +344,7 @@ struct OrderedRun::Shared {
   // `pending` for any worker to take, unless another worker has taken items
   // after the group (they are then busy, and the group's numbers no longer
   // run on into `pending`). Takes the lock; true when the items went back.
-  bool giveBack(std::vector<WalkItem>& items, std::uint64_t first, std::size_t count,
+  bool giveBack(std::vector<Found>& items, std::uint64_t first, std::size_t count,
                 std::size_t described) {
     std::lock_guard lock(mutex);
     if (taken != first + count) return false;
@@ -317,7 +385,9 @@ OrderedRun::OrderedRun(PathSource paths, RunOptions options) : shared_(std::make
   shared_->options = options;
   shared_->paths = std::move(paths);
   shared_->windowBytes = kWindowBytesPerJob * options.jobs;
-  shared_->mostBusy = std::min<std::size_t>(options.jobs, readDescriptors(freeDescriptors()));
+  const std::size_t freeNow = freeDescriptors();
+  shared_->mostBusy = std::min<std::size_t>(options.jobs, readDescriptors(freeNow));
+  shared_->mostHeldDirectories = heldDirectoryDescriptors(freeNow, shared_->mostBusy);
   Shared& shared = *shared_;
   try {
     // The walk's thread comes first, so that the workers take only the

@@ -37,6 +37,8 @@ struct Frame {
   // To know the directory again when it is reopened.
   dev_t device = 0;
   ino_t inode = 0;
+  // The walk's count of the directories entered, when this one was.
+  std::uint64_t visit = 0;
 
   // The entry that the walk has gone down into last: while a directory
   // deeper down is walked, the name of the subdirectory that leads there.
@@ -111,6 +113,7 @@ struct Walk::State {
   // being opened): the named directory's and those of the deepest
   // directories on the way down.
   std::size_t heldDirectories = walkDescriptors(freeDescriptors());
+  std::uint64_t visits = 0;
   std::vector<char> entryBuffer = std::vector<char>(kEntryBufferBytes);
 
   State(PathSource source, WalkOptions walkOptions)
@@ -136,6 +139,7 @@ struct Walk::State {
     }
     frame.device = info.st_dev;
     frame.inode = info.st_ino;
+    frame.visit = ++visits;
     if (options.follow && !entered.emplace(info.st_dev, info.st_ino).second) {
       closeDescriptor(frame.fd);
       return Entered::kSkipped;
@@ -313,7 +317,9 @@ struct Walk::State {
     if (type == DT_REG) {
       if (!endsWithGo(entry.name)) return false;
       item.path = prefix;
-      item.walked = true;
+      item.directory = top.fd;
+      item.nameStart = top.prefixEnd;
+      item.directoryVisit = top.visit;
       return true;
     }
     if (type != DT_DIR || (!options.all && skippedDirectory(entry.name))) return false;

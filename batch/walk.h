@@ -35,11 +35,19 @@ struct WalkItem {
   std::string failure;
   int errorNumber = 0;
   int status = 0;
-  // A file that the walk found in a directory, as opposed to one named: it
-  // is read only while it is a regular file (source::Opening::kWalked).
-  bool walked = false;
+  // For a file that the walk found in a directory, as opposed to one named:
+  // the walk's descriptor of that directory, open until the next call of
+  // Walk::next(), and where the file's name begins in `path`; it is read by
+  // that name in that directory (source::Opening::entryOf). Each time the
+  // walk enters a directory it numbers the visit anew, so the files of one
+  // visit share its number, and a descriptor that comes back with another
+  // number may be another directory's.
+  int directory = -1;
+  std::size_t nameStart = 0;
+  std::uint64_t directoryVisit = 0;
 
   bool isFile() const { return failure.empty(); }
+  bool walked() const { return directory >= 0; }
 };
 
 // Hands out the named paths one at a time: stores the next one in `path`
@@ -65,7 +73,8 @@ PathSource pathsFrom(std::vector<std::string> paths);
 // Each directory is opened relative to the one that holds it, by its name,
 // and without `follow` never through a symbolic link, so a directory
 // swapped for a link during the walk is not followed, and a tree deeper
-// than PATH_MAX is walked whole. Memory holds the directories on the way
+// than PATH_MAX is walked whole; a found file comes with the directory as
+// the walk opened it, to be read from there by its name. Memory holds the directories on the way
 // down, never the whole tree; of their descriptors the walk keeps only the
 // named directory's and the deepest few (see walkDescriptors()), and
 // reopens a directory on the way back up through its subdirectory's "..".

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -64,49 +63,15 @@ int awaitReadable(int fd, const StopCheck& stop) {
   }
 }
 
-// Opens a path of PATH_MAX bytes or more, which open() refuses whole, as a
-// chain of pieces shorter than PATH_MAX that end at a "/": each piece is
-// opened in the directory that the pieces before it lead to, with the same
-// meaning as the whole path would have. A single name too long still fails.
-int openInPieces(const std::string& path, int flags, const StopCheck& stop) {
-  int directory = AT_FDCWD;
-  std::size_t start = 0;
-  for (;;) {
-    const bool last = path.size() - start < PATH_MAX;
-    const std::size_t end = last ? path.size() : path.rfind('/', start + PATH_MAX - 1);
-    int fd = -1;
-    if (end == std::string::npos || end <= start) {
-      errno = ENAMETOOLONG;
-    } else {
-      char piece[PATH_MAX];
-      path.copy(piece, end - start, start);
-      piece[end - start] = '\0';
-      fd = openRetrying(directory, piece, last ? flags : O_PATH | O_DIRECTORY | O_CLOEXEC, stop);
-    }
-    if (directory != AT_FDCWD) {
-      const int number = errno;
-      ::close(directory);
-      errno = number;
-    }
-    if (fd < 0 || last) return fd;
-    directory = fd;
-    start = end + 1;
-  }
-}
-
 // A file opened as named waits in open() for a FIFO's writer, unless the
 // read can be stopped: it then waits as it reads (awaitReadable).
 int openFile(const std::string& path, Opening opening, const StopCheck& stop) {
-  if (opening == Opening::kAsNamed) {
+  if (opening.asNamed()) {
     const int flags = O_RDONLY | O_CLOEXEC | (stop ? O_NONBLOCK : 0);
     return openRetrying(AT_FDCWD, path.c_str(), flags, stop);
   }
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  const int fd = openRetrying(AT_FDCWD, path.c_str(), flags, stop);
-  if (fd < 0 && errno == ENAMETOOLONG && path.size() >= PATH_MAX) {
-    return openInPieces(path, flags, stop);
-  }
-  return fd;
+  return openRetrying(opening.directory(), path.c_str() + opening.nameStart(), flags, stop);
 }
 
 }  // namespace
@@ -120,7 +85,7 @@ FileContents readWholeFile(const std::string& path, Opening opening, const StopC
   // its end whatever it is, so files that grow or report no size still work.
   struct stat info {};
   const bool known = ::fstat(fd, &info) == 0;
-  if (opening == Opening::kWalked) {
+  if (!opening.asNamed()) {
     if (!known) return failure("read", path, errno);
     // A directory fails at the read below, as a named one does.
     if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return failure("open", path, EINVAL);
@@ -128,7 +93,7 @@ FileContents readWholeFile(const std::string& path, Opening opening, const StopC
   // Opened without blocking, a FIFO reads as empty until its writer comes,
   // and a pipe or a terminal refuses a read until it has bytes: each read
   // waits for them first. A regular file or a directory never waits.
-  const bool waits = opening == Opening::kAsNamed && stop &&
+  const bool waits = opening.asNamed() && stop &&
                      !(known && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)));
   std::size_t capacity = 64 * 1024;
   if (known && S_ISREG(info.st_mode) && info.st_size > 0) {

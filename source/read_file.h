@@ -26,19 +26,37 @@ struct FileContents {
 };
 
 // How the file is opened.
-enum class Opening {
+class Opening {
+ public:
   // As the user named it: whatever it is, read to its end, so a FIFO blocks
   // until its writer comes, as a shell's `cat` would.
-  kAsNamed,
-  // An entry that a walk found to be a regular file, which may have been
-  // swapped for something else since: opened without blocking (a FIFO must
-  // not hold the run), and read only when it is still a regular file. A
-  // directory fails as "read PATH: is a directory", anything else as
-  // "open PATH: invalid argument". A path longer than the system takes
-  // whole is opened one piece at a time, so a walk deeper than PATH_MAX
-  // reads its files too.
-  kWalked,
+  static const Opening kAsNamed;
+
+  // An entry that a walk found to be a regular file in a directory: opened
+  // by its name, which begins at `nameStart` in the path, in that directory,
+  // which `directory` holds open as the walk read it. So no link that has
+  // taken the place of a directory on the path since is followed, however
+  // deep the path. The entry itself may have been swapped for something
+  // else: it is opened without blocking (a FIFO must not hold the run), and
+  // read only when it is still a regular file. A directory fails as "read
+  // PATH: is a directory", anything else as "open PATH: invalid argument".
+  static constexpr Opening entryOf(int directory, std::size_t nameStart) {
+    return Opening(directory, nameStart);
+  }
+
+  bool asNamed() const { return directory_ < 0; }
+  int directory() const { return directory_; }
+  std::size_t nameStart() const { return nameStart_; }
+
+ private:
+  constexpr Opening(int directory, std::size_t nameStart)
+      : directory_(directory), nameStart_(nameStart) {}
+
+  int directory_;
+  std::size_t nameStart_;
 };
+
+inline constexpr Opening Opening::kAsNamed{-1, 0};
 
 // Asked by a read that may wait without end whether to give it up: one of
 // a FIFO without a writer, of a pipe whose writer is stuck, of a terminal.

@@ -20,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "address_space.h"
@@ -519,6 +520,90 @@ TEST(BatchRun, WalkedFileSwapped) {
     EXPECT_EQ(outcome.path, swapped) << test.what;
     EXPECT_EQ(outcome.status, extract::kReadFailure) << test.what;
     EXPECT_EQ(outcome.failureText, failure) << test.what;
+  }
+}
+
+// Without `follow`, a walked file is read from the directory as the walk
+// read it: a directory on its path that is moved away after the walk found
+// the file, or swapped for a link to another one, changes nothing.
+TEST(BatchRun, DirectorySwappedAfterTheWalkFoundItsFiles) {
+  for (const char* target : {"", "../foreign"}) {
+    ScratchTree tree;
+    tree.file("root/d/a.go", "package inside\nfunc A() {}\n");
+    tree.file("root/d/b.go", "package inside\nfunc B() {}\n");
+    tree.file("foreign/a.go", "package foreign\nfunc Foreign() {}\n");
+    tree.file("foreign/b.go", "package foreign\nfunc Foreign() {}\n");
+    std::promise<void> swapped;
+    int asked = 0;
+    PathSource paths = [&](std::string& path) {
+      if (++asked == 1) {
+        path = tree.path("root");
+        return true;
+      }
+      // The walk asks for the next path once root is walked; the window of
+      // one keeps the worker from b.go until a.go is taken.
+      fs::rename(tree.path("root/d"), tree.path("d.old"));
+      if (*target != '\0') tree.link(target, "root/d");
+      swapped.set_value();
+      return false;
+    };
+    RunOptions options;
+    options.jobs = 1;
+    options.window = 1;
+    OrderedRun run(std::move(paths), options);
+    swapped.get_future().wait();
+    for (const char* name : {"a", "b"}) {
+      FileOutcome outcome;
+      ASSERT_TRUE(run.next(outcome)) << target;
+      EXPECT_EQ(outcome.path, tree.path("root/d/") + name + ".go") << target;
+      EXPECT_EQ(outcome.status, extract::kSuccess) << target << ": " << outcome.failureText;
+      const std::string func = *name == 'a' ? "A" : "B";
+      EXPECT_EQ(outcome.document, R"([{"name":")" + func + R"(","type":"func","full_name":")" +
+                                      func + R"(","start_line":2,"end_line":2}])")
+          << target;
+    }
+    FileOutcome end;
+    EXPECT_FALSE(run.next(end));
+  }
+}
+
+// The directories held for found files stay within the descriptors left:
+// with the worker held at the window, a walk over many directories of one
+// file each waits for the worker rather than failing files with "too many
+// open files"; none is left open.
+TEST(BatchRun, HoldsNoMoreDirectoriesThanTheDescriptorsLeave) {
+  ScratchTree tree;
+  std::vector<std::string> expected;
+  for (int index = 0; index < 300; ++index) {
+    const std::string name = "root/d" + std::to_string(1000 + index) + "/a.go";
+    tree.file(name);
+    expected.push_back(tree.path(name));
+  }
+  const auto openBefore = std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit few = saved;
+  few.rlim_cur = static_cast<rlim_t>(openBefore) + 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  std::vector<FileOutcome> outcomes;
+  {
+    RunOptions options;
+    options.jobs = 2;
+    options.window = 1;
+    OrderedRun run({tree.path("root")}, options);
+    // Time for the walk to run ahead of the worker as far as it may.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(run.found(), expected.size());
+    FileOutcome outcome;
+    while (run.next(outcome)) outcomes.push_back(std::move(outcome));
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()),
+            openBefore);
+  ASSERT_EQ(outcomes.size(), expected.size());
+  for (std::size_t index = 0; index < outcomes.size(); ++index) {
+    EXPECT_EQ(outcomes[index].path, expected[index]);
+    EXPECT_EQ(outcomes[index].status, extract::kSuccess) << outcomes[index].failureText;
   }
 }
 
