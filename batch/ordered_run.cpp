@@ -83,9 +83,10 @@ void takeFailure(FileOutcome& outcome, Described& described) {
 FileOutcome describeItem(Found& found, Work work, const source::StopCheck& stop) {
   WalkItem& item = found.item;
   FileOutcome outcome;
-  const source::Opening opening =
-      found.directory ? source::Opening::entryOf(found.directory->fd(), item.nameStart)
-                      : source::Opening::kAsNamed;
+  const int directory = found.directory ? found.directory->fd() : item.directory;
+  const source::Opening opening = item.readAsNamed()
+                                      ? source::Opening::kAsNamed
+                                      : source::Opening::entryOf(directory, item.nameStart);
   if (!item.isFile()) {
     outcome.status = item.status;
     outcome.failureText = std::move(item.failure);

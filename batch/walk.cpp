@@ -187,6 +187,11 @@ struct Walk::State {
       fail("open", path, EINVAL, item);
       return true;
     }
+    if (options.alreadyWalked) {
+      item.path = std::move(path);
+      item.directory = AT_FDCWD;
+      return true;
+    }
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 ||
         (!S_ISDIR(info.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)) {

@@ -20,6 +20,12 @@ struct WalkOptions {
   // one without "/" against the entry's name, one with "/" against its path
   // below the named directory.
   std::vector<std::string> exclude = {};
+  // The named paths are files that a walk found already, in another
+  // process say (the Python package's walk()): each is taken as a file,
+  // whatever it is now, and read as a walk's entry by its whole path, so a
+  // directory is not walked and a FIFO does not wait. `all`, `follow` and
+  // `exclude` then have nothing to act on.
+  bool alreadyWalked = false;
 };
 
 // One thing that the walk found: a file to describe, or a path that could
@@ -35,19 +41,22 @@ struct WalkItem {
   std::string failure;
   int errorNumber = 0;
   int status = 0;
-  // For a file that the walk found in a directory, as opposed to one named:
-  // the walk's descriptor of that directory, open until the next call of
-  // Walk::next(), and where the file's name begins in `path`; it is read by
-  // that name in that directory (source::Opening::entryOf). Each time the
-  // walk enters a directory it numbers the visit anew, so the files of one
-  // visit share its number, and a descriptor that comes back with another
-  // number may be another directory's.
+  // How a file is read (source::Opening). One that the walk found in a
+  // directory is read by its name there: `directory` is the walk's
+  // descriptor of that directory, open until the next call of Walk::next(),
+  // and the name begins at `nameStart` in `path`. Each time the walk enters
+  // a directory it numbers the visit anew, so the files of one visit share
+  // its number, and a descriptor that comes back with another number may be
+  // another directory's. A named path taken as already walked is read as an
+  // entry by its whole path: AT_FDCWD and 0. Any other named file is read
+  // as named: -1.
   int directory = -1;
   std::size_t nameStart = 0;
   std::uint64_t directoryVisit = 0;
 
   bool isFile() const { return failure.empty(); }
   bool walked() const { return directory >= 0; }
+  bool readAsNamed() const { return directory == -1; }
 };
 
 // Hands out the named paths one at a time: stores the next one in `path`

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -36,27 +38,30 @@ class Opening {
   // by its name, which begins at `nameStart` in the path, in that directory,
   // which `directory` holds open as the walk read it. So no link that has
   // taken the place of a directory on the path since is followed, however
-  // deep the path. The entry itself may have been swapped for something
-  // else: it is opened without blocking (a FIFO must not hold the run), and
-  // read only when it is still a regular file. A directory fails as "read
-  // PATH: is a directory", anything else as "open PATH: invalid argument".
+  // deep the path. With AT_FDCWD and 0, for an entry that a walk in another
+  // process found, the whole path is opened. The entry itself may have been
+  // swapped for something else: it is opened without blocking (a FIFO must
+  // not hold the run), and read only when it is still a regular file. A
+  // directory fails as "read PATH: is a directory", anything else as
+  // "open PATH: invalid argument".
   static constexpr Opening entryOf(int directory, std::size_t nameStart) {
-    return Opening(directory, nameStart);
+    return Opening(false, directory, nameStart);
   }
 
-  bool asNamed() const { return directory_ < 0; }
+  bool asNamed() const { return asNamed_; }
   int directory() const { return directory_; }
   std::size_t nameStart() const { return nameStart_; }
 
  private:
-  constexpr Opening(int directory, std::size_t nameStart)
-      : directory_(directory), nameStart_(nameStart) {}
+  constexpr Opening(bool asNamed, int directory, std::size_t nameStart)
+      : asNamed_(asNamed), directory_(directory), nameStart_(nameStart) {}
 
+  bool asNamed_;
   int directory_;
   std::size_t nameStart_;
 };
 
-inline constexpr Opening Opening::kAsNamed{-1, 0};
+inline constexpr Opening Opening::kAsNamed{true, AT_FDCWD, 0};
 
 // Asked by a read that may wait without end whether to give it up: one of
 // a FIFO without a writer, of a pipe whose writer is stuck, of a terminal.

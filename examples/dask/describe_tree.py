@@ -13,6 +13,9 @@ order. Sorted and joined, the shards equal the output of declsift-batch run
 with the same paths in the client's working directory: a task describes its
 files in a process started in that directory, so relative paths name the
 client's files wherever the worker runs, and the lines name them as given.
+A file that the client's walk found is read as declsift-batch reads a walked
+file: one swapped since for a FIFO, a device or a directory gets its line
+with status 2, and no task waits for a writer or walks the directory.
 
 A file that cannot be read or parsed is a line, never a failed task. A
 --files-from list that cannot be read ends the run with one line and status
@@ -60,15 +63,19 @@ LIST_UNREADABLE = 2
 LIST_MISUSED = 1
 
 # Run by each task, in the client's working directory: prints declsift-batch's
-# line for each path read from standard input (NUL-terminated), after its
-# status and a space. argv[1] holds json_lines' keyword arguments.
+# line for each entry read from standard input, after its status and a space.
+# An entry is "W" for a file that the client's walk found or "N" for a path
+# to name, the path and a NUL byte. argv[1] holds json_lines' keyword
+# arguments.
 LINES_IN_DIRECTORY = """
-import json, os, sys
+import itertools, json, os, sys
 import declsift
-paths = [os.fsdecode(path) for path in sys.stdin.buffer.read().split(b"\\0")[:-1]]
+entries = sys.stdin.buffer.read().split(b"\\0")[:-1]
 out = sys.stdout.buffer
-for status, line in declsift.json_lines(paths, jobs=1, **json.loads(sys.argv[1])):
-    out.write(b"%d %s\\n" % (status, line.encode("utf-8")))
+for walked, run in itertools.groupby(entries, key=lambda entry: entry[:1] == b"W"):
+    paths = [os.fsdecode(entry[1:]) for entry in run]
+    for status, line in declsift.json_lines(paths, jobs=1, walked=walked, **json.loads(sys.argv[1])):
+        out.write(b"%d %s\\n" % (status, line.encode("utf-8")))
 """
 
 
@@ -113,10 +120,12 @@ def arguments(argv):
 
 
 def listed_files(options):
-    """The paths to describe, in order, each as os.fsdecode gives it."""
+    """The paths to describe, in order, each as os.fsdecode gives it, with
+    whether the walk found it as a file (a path from the list is named)."""
     if options.files_from is None:
-        return [path for path, _ in declsift.walk(options.paths or ["."], all=options.all,
-                                                   follow=options.follow)]
+        return [(path, error is None)
+                for path, error in declsift.walk(options.paths or ["."], all=options.all,
+                                                 follow=options.follow)]
     name = "standard input" if options.files_from == "-" else options.files_from
     try:
         if options.files_from == "-":
@@ -131,7 +140,8 @@ def listed_files(options):
     if not options.null and b"\0" in listing:
         raise RunFailure(f"{name} holds a NUL byte: a NUL-separated list needs -0", LIST_MISUSED)
     # As declsift-batch reads the list: empty entries are skipped.
-    return [os.fsdecode(entry) for entry in listing.split(b"\0" if options.null else b"\n") if entry]
+    return [(os.fsdecode(entry), False)
+            for entry in listing.split(b"\0" if options.null else b"\n") if entry]
 
 
 def partitions(files, size):
@@ -142,7 +152,7 @@ def shard_name(index):
     return f"part-{index:05d}.jsonl"
 
 
-def describe_partition(index, paths, out, directory, line_options):
+def describe_partition(index, files, out, directory, line_options):
     """Runs on a worker: writes the partition's shard, returns the count of
     lines of each status. The lines come from a process started in
     `directory`, the client's working directory: a process's working
@@ -154,12 +164,13 @@ def describe_partition(index, paths, out, directory, line_options):
             subprocess.Popen([sys.executable, "-c", LINES_IN_DIRECTORY, json.dumps(line_options)],
                              cwd=directory, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE) as lines:
-        # The paths are named one by one: a walked file is described
-        # whatever its name, an unreadable directory gives its line again,
-        # and a directory from --files-from is walked as declsift-batch
-        # walks it.
+        # A walked file is described whatever its name, as a walk's entry;
+        # a directory that the walk could not read is named, and gives its
+        # line again, as is each path from --files-from, so that a
+        # directory there is walked as declsift-batch walks it.
         try:
-            lines.stdin.write(b"".join(os.fsencode(path) + b"\0" for path in paths))
+            lines.stdin.write(b"".join((b"W" if walked else b"N") + os.fsencode(path) + b"\0"
+                                       for path, walked in files))
             lines.stdin.close()
         except BrokenPipeError:
             pass  # It ended before reading them: its status and last words say why.

@@ -55,6 +55,7 @@ def describe_paths(
     all: bool = False,
     follow: bool = False,
     form: Form = "basic",
+    walked: bool = False,
 ) -> RecordsIterator: ...
 def json_lines(
     paths: Iterable[StrOrBytesPath],
@@ -63,4 +64,5 @@ def json_lines(
     all: bool = False,
     follow: bool = False,
     form: Form = "basic",
+    walked: bool = False,
 ) -> LinesIterator: ...

@@ -67,8 +67,8 @@ def walk(paths: Iterable[Path], *, all: bool = False,
 
 
 def describe_paths(paths: Iterable[Path], jobs: int | None = None, *, all: bool = False,
-                   follow: bool = False,
-                   form: str = "basic") -> Iterator[tuple[str, list[dict] | dict | Exception]]:
+                   follow: bool = False, form: str = "basic",
+                   walked: bool = False) -> Iterator[tuple[str, list[dict] | dict | Exception]]:
     """Describes the files of walk(paths) on `jobs` C++ threads and yields
     them in walk order.
 
@@ -80,18 +80,27 @@ def describe_paths(paths: Iterable[Path], jobs: int | None = None, *, all: bool 
     window of finished files. close() (or dropping the iterator) stops the
     run. A run cannot be used in a process forked from the one that started
     it: there it raises RuntimeError.
+
+    With `walked`, the paths are files that walk() gave (in another process,
+    say): each is read as declsift-batch reads a file that its walk found,
+    whatever it is now. It is opened without blocking and read only while
+    it is a regular file, so one swapped since for a FIFO or a device fails
+    with EINVAL at once, and a directory with EISDIR rather than being
+    walked.
     """
-    return _declsift.describe_paths(paths, jobs, all=all, follow=follow, form=form)
+    return _declsift.describe_paths(paths, jobs, all=all, follow=follow, form=form, walked=walked)
 
 
 def json_lines(paths: Iterable[Path], jobs: int | None = None, *, all: bool = False,
-               follow: bool = False, form: str = "basic") -> Iterator[tuple[int, str]]:
+               follow: bool = False, form: str = "basic",
+               walked: bool = False) -> Iterator[tuple[int, str]]:
     """The run of describe_paths, as the lines that declsift-batch prints
     for the same paths and form (without line feeds), each with its
     status: 0, 2
-    (read failure), 3 (parse failure) or 5 (memory ran out).
+    (read failure), 3 (parse failure) or 5 (memory ran out). With `walked`,
+    as describe_paths reads them.
     """
-    return _declsift.json_lines(paths, jobs, all=all, follow=follow, form=form)
+    return _declsift.json_lines(paths, jobs, all=all, follow=follow, form=form, walked=walked)
 
 
 # help() and tracebacks name the package, where users find them.

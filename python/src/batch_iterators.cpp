@@ -178,9 +178,11 @@ class LinesIterator : public RunIterator {
   std::string line_;
 };
 
-batch::RunOptions runOptions(const py::object& jobs, bool all, bool follow, batch::Work work) {
+batch::RunOptions runOptions(const py::object& jobs, bool all, bool follow, bool walked,
+                             batch::Work work) {
   batch::RunOptions options;
   options.walk = walkOptions(all, follow);
+  options.walk.alreadyWalked = walked;
   options.work = work;
   options.jobs = jobsArgument(jobs);
   return options;
@@ -201,12 +203,14 @@ void defineRun(py::module_& module, const char* function, batch::Work work) {
   defineIterator<Iterator>(module, Iterator::kClassName);
   module.def(
       function,
-      [work](py::handle paths, py::object jobs, bool all, bool follow, std::string_view form) {
+      [work](py::handle paths, py::object jobs, bool all, bool follow, std::string_view form,
+             bool walked) {
         const batch::Work chosen = isRichForm(form) ? batch::Work::kRichDocument : work;
-        return std::make_unique<Iterator>(pathList(paths), runOptions(jobs, all, follow, chosen));
+        return std::make_unique<Iterator>(pathList(paths),
+                                          runOptions(jobs, all, follow, walked, chosen));
       },
       py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(), py::arg("all") = false,
-      py::arg("follow") = false, py::arg("form") = "basic");
+      py::arg("follow") = false, py::arg("form") = "basic", py::arg("walked") = false);
 }
 
 }  // namespace

@@ -124,6 +124,56 @@ def test_a_killed_worker_loses_and_doubles_no_line(batch_program, corpus, tmp_pa
     assert shard_lines(out) == expected
 
 
+class SwapsFilesAsTheFirstTaskStarts(distributed.WorkerPlugin):
+    """Once the client has walked the tree and its tasks are under way,
+    swaps one of its files for a FIFO that no writer opens and another for
+    a directory."""
+
+    def __init__(self, fifo, folder):
+        self.fifo = fifo
+        self.folder = folder
+
+    def transition(self, key, start, finish, **kwargs):
+        if finish == "executing" and not os.path.isdir(self.folder):
+            os.unlink(self.fifo)
+            os.mkfifo(self.fifo)
+            os.unlink(self.folder)
+            os.mkdir(self.folder)
+            Path(self.folder, "inner.go").write_bytes(b"package p\n")
+
+
+def test_files_swapped_after_the_walk_get_the_lines_of_declsift_batch(batch_program, tmp_path):
+    tree = tmp_path / "tree"
+    for name in ("a.go", "b.go", "sub/c.go", "z.go"):
+        (tree / name).parent.mkdir(parents=True, exist_ok=True)
+        (tree / name).write_bytes(b"package p\n\nfunc F() {}\n")
+    fifo, folder = tree / "b.go", tree / "sub" / "c.go"
+    unchanged, _ = batch_lines(batch_program, [str(tree / "a.go"), str(tree / "z.go")])
+    expected = sorted(unchanged + [
+        b'{"path":"%s","status":2,"error":"open %s: invalid argument"}' % (bytes(fifo), bytes(fifo)),
+        b'{"path":"%s","status":2,"error":"read %s: is a directory"}' % (bytes(folder), bytes(folder))])
+    # The workers cannot import this module: the plugin travels by value.
+    cloudpickle.register_pickle_by_value(sys.modules[__name__])
+    with distributed.LocalCluster(n_workers=1, threads_per_worker=1, processes=True, host="127.0.0.1",
+                                  protocol="tcp", dashboard_address=":0") as local, \
+            distributed.Client(local) as client:
+        client.register_worker_plugin(SwapsFilesAsTheFirstTaskStarts(str(fifo), str(folder)))
+        out = tmp_path / "out"
+        example = subprocess.Popen([sys.executable, str(EXAMPLE), "--scheduler", local.scheduler_address,
+                                    "--out", str(out), "--partition-files", "2", str(tree)],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            _, errors = example.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            # A task waits for the FIFO's writer: one comes, so that the run ends.
+            os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+            example.kill()
+            example.communicate()
+            pytest.fail("a task waited for the writer of a FIFO that took a walked file's place")
+    assert example.returncode == 2, errors
+    assert shard_lines(out) == expected
+
+
 def started(command, cwd):
     """A process of the cluster, its output in a log beside it."""
     with open(cwd / "log", "wb") as log:

@@ -26,10 +26,10 @@ SIGNATURES = {
     "walk": f"(paths: {PATHS}, *, all: bool = False, follow: bool = False)"
             " -> collections.abc.Iterator[tuple[str, OSError | None]]",
     "describe_paths": f"(paths: {PATHS}, jobs: int | None = None, *, all: bool = False, follow: bool = False,"
-                      " form: str = 'basic')"
+                      " form: str = 'basic', walked: bool = False)"
                       " -> collections.abc.Iterator[tuple[str, list[dict] | dict | Exception]]",
     "json_lines": f"(paths: {PATHS}, jobs: int | None = None, *, all: bool = False, follow: bool = False,"
-                  " form: str = 'basic')"
+                  " form: str = 'basic', walked: bool = False)"
                   " -> collections.abc.Iterator[tuple[int, str]]",
 }
 

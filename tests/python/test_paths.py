@@ -201,3 +201,36 @@ def test_a_file_swapped_for_a_fifo_does_not_hold_the_run(tmp_path):
     release.cancel()
     assert path == str(swapped)
     assert isinstance(error, OSError) and error.errno == errno.EINVAL
+
+
+def test_walked_paths_are_read_as_declsift_batch_reads_the_files_of_its_walk(tmp_path, batch_program):
+    good = tmp_path / "a.go"
+    good.write_bytes(b"package p\n\nfunc F() {}\n")
+    fifo = tmp_path / "fifo.go"
+    os.mkfifo(fifo)
+    folder = tmp_path / "d.go"
+    (folder / "inner.go").parent.mkdir()
+    (folder / "inner.go").write_bytes(b"package p\n")
+    device = tmp_path / "zero.go"
+    device.symlink_to("/dev/zero")
+    missing = tmp_path / "missing.go"
+    failures = {fifo: (errno.EINVAL, "open {}: invalid argument"),
+                folder: (errno.EISDIR, "read {}: is a directory"),
+                device: (errno.EINVAL, "open {}: invalid argument"),
+                missing: (errno.ENOENT, "open {}: no such file or directory")}
+    paths = [str(path) for path in (good, fifo, folder, device, missing)]
+    expected = batch_output(batch_program, [str(good)]) + [
+        json.dumps({"path": str(path), "status": 2, "error": text.format(path)},
+                   separators=(",", ":")).encode() for path, (_, text) in failures.items()]
+    # Should a read wait for the FIFO's writer, one comes, and the test fails.
+    release = threading.Timer(30, lambda: os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)))
+    release.start()
+    try:
+        lines = [line.encode() for _, line in declsift.json_lines(paths, 2, walked=True)]
+        outcomes = list(declsift.describe_paths(paths, 2, walked=True))
+    finally:
+        release.cancel()
+    assert lines == expected
+    assert [path for path, _ in outcomes] == paths
+    assert outcomes[0][1] == declsift.describe_file(good)
+    assert [outcome.errno for _, outcome in outcomes[1:]] == [number for number, _ in failures.values()]
