@@ -425,39 +425,47 @@ TEST(BatchRun, EqualsThePlainWalk) {
   }
 }
 
-// With a window of one, the worker cannot start on the second file before
-// the first is taken; the file goes away in between, after the walk found
-// it, and gets a read failure line of its own.
-TEST(BatchRun, FileVanishesAfterTheWalk) {
-  ScratchTree tree;
-  tree.file("d/a.go");
-  tree.file("d/b.go");
-  std::promise<void> removed;
-  int asked = 0;
-  PathSource paths = [&](std::string& path) {
+// A run over the directory `named` with one worker and a window of one,
+// handed back once `change` has run: the walk runs it when it asks for the
+// next path, so after it has found every file of `named`, and the window
+// keeps the worker from the second file until the first is taken.
+std::unique_ptr<OrderedRun> runChangedAfterTheWalk(const std::string& named,
+                                                   const std::function<void()>& change) {
+  auto changed = std::make_shared<std::promise<void>>();
+  PathSource paths = [named, change, changed, asked = 0](std::string& path) mutable {
     if (++asked == 1) {
-      path = tree.path("d");
+      path = named;
       return true;
     }
-    // The walk asks for the next path once d is walked.
-    fs::remove(tree.path("d/b.go"));
-    removed.set_value();
+    change();
+    changed->set_value();
     return false;
   };
   RunOptions options;
   options.jobs = 1;
   options.window = 1;
-  OrderedRun run(std::move(paths), options);
-  removed.get_future().wait();
+  auto run = std::make_unique<OrderedRun>(std::move(paths), options);
+  changed->get_future().wait();
+  return run;
+}
+
+// The file goes away after the walk found it, and gets a read failure line
+// of its own.
+TEST(BatchRun, FileVanishesAfterTheWalk) {
+  ScratchTree tree;
+  tree.file("d/a.go");
+  tree.file("d/b.go");
+  const std::unique_ptr<OrderedRun> run =
+      runChangedAfterTheWalk(tree.path("d"), [&] { fs::remove(tree.path("d/b.go")); });
   FileOutcome outcome;
-  ASSERT_TRUE(run.next(outcome));
+  ASSERT_TRUE(run->next(outcome));
   EXPECT_EQ(outcome.status, extract::kSuccess);
-  ASSERT_TRUE(run.next(outcome));
+  ASSERT_TRUE(run->next(outcome));
   EXPECT_EQ(outcome.path, tree.path("d/b.go"));
   EXPECT_EQ(outcome.status, extract::kReadFailure);
   EXPECT_EQ(outcome.errorNumber, ENOENT);
   EXPECT_EQ(outcome.failureText, "open " + tree.path("d/b.go") + ": no such file or directory");
-  EXPECT_FALSE(run.next(outcome));
+  EXPECT_FALSE(run->next(outcome));
 }
 
 // A walked file swapped for something else after the walk found it is
@@ -482,31 +490,16 @@ TEST(BatchRun, WalkedFileSwapped) {
     tree.file("d/a.go");
     tree.file("d/b.go");
     const std::string swapped = tree.path("d/b.go");
-    std::promise<void> done;
-    int asked = 0;
-    PathSource paths = [&](std::string& path) {
-      if (++asked == 1) {
-        path = tree.path("d");
-        return true;
-      }
-      // The walk asks for the next path once d is walked; the window of one
-      // keeps the worker from b.go until a.go is taken.
+    const std::unique_ptr<OrderedRun> run = runChangedAfterTheWalk(tree.path("d"), [&] {
       fs::remove(swapped);
       test.swap(swapped);
-      done.set_value();
-      return false;
-    };
-    RunOptions options;
-    options.jobs = 1;
-    options.window = 1;
-    OrderedRun run(std::move(paths), options);
-    done.get_future().wait();
+    });
     FileOutcome outcome;
-    ASSERT_TRUE(run.next(outcome));
+    ASSERT_TRUE(run->next(outcome));
     EXPECT_EQ(outcome.status, extract::kSuccess);
     auto second = std::async(std::launch::async, [&] {
       FileOutcome taken;
-      run.next(taken);
+      run->next(taken);
       return taken;
     });
     if (second.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
@@ -533,28 +526,13 @@ TEST(BatchRun, DirectorySwappedAfterTheWalkFoundItsFiles) {
     tree.file("root/d/b.go", "package inside\nfunc B() {}\n");
     tree.file("foreign/a.go", "package foreign\nfunc Foreign() {}\n");
     tree.file("foreign/b.go", "package foreign\nfunc Foreign() {}\n");
-    std::promise<void> swapped;
-    int asked = 0;
-    PathSource paths = [&](std::string& path) {
-      if (++asked == 1) {
-        path = tree.path("root");
-        return true;
-      }
-      // The walk asks for the next path once root is walked; the window of
-      // one keeps the worker from b.go until a.go is taken.
+    const std::unique_ptr<OrderedRun> run = runChangedAfterTheWalk(tree.path("root"), [&] {
       fs::rename(tree.path("root/d"), tree.path("d.old"));
       if (*target != '\0') tree.link(target, "root/d");
-      swapped.set_value();
-      return false;
-    };
-    RunOptions options;
-    options.jobs = 1;
-    options.window = 1;
-    OrderedRun run(std::move(paths), options);
-    swapped.get_future().wait();
+    });
     for (const char* name : {"a", "b"}) {
       FileOutcome outcome;
-      ASSERT_TRUE(run.next(outcome)) << target;
+      ASSERT_TRUE(run->next(outcome)) << target;
       EXPECT_EQ(outcome.path, tree.path("root/d/") + name + ".go") << target;
       EXPECT_EQ(outcome.status, extract::kSuccess) << target << ": " << outcome.failureText;
       const std::string func = *name == 'a' ? "A" : "B";
@@ -563,7 +541,7 @@ TEST(BatchRun, DirectorySwappedAfterTheWalkFoundItsFiles) {
           << target;
     }
     FileOutcome end;
-    EXPECT_FALSE(run.next(end));
+    EXPECT_FALSE(run->next(end));
   }
 }
 
@@ -579,7 +557,8 @@ TEST(BatchRun, HoldsNoMoreDirectoriesThanTheDescriptorsLeave) {
     tree.file(name);
     expected.push_back(tree.path(name));
   }
-  const auto openBefore = std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  const auto openBefore =
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit few = saved;
