@@ -5,19 +5,20 @@
 
 namespace declsift::batch {
 
-std::shared_ptr<const HeldDirectory> HeldDirectory::duplicate(int fd,
+std::shared_ptr<const HeldDirectory> HeldDirectory::duplicate(int fd, std::size_t nameStart,
                                                               std::atomic<std::size_t>& held) {
   const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return nullptr;
   try {
-    return std::make_shared<const HeldDirectory>(copy, held);
+    return std::make_shared<const HeldDirectory>(copy, nameStart, held);
   } catch (...) {
     ::close(copy);
     throw;
   }
 }
 
-HeldDirectory::HeldDirectory(int fd, std::atomic<std::size_t>& held) : fd_(fd), held_(held) {
+HeldDirectory::HeldDirectory(int fd, std::size_t nameStart, std::atomic<std::size_t>& held)
+    : fd_(fd), nameStart_(nameStart), held_(held) {
   ++held_;
 }
 

@@ -62,12 +62,34 @@ constexpr std::size_t kLeastWorkerStackBytes = std::size_t{1} << 20;
 // stack or none.
 constexpr std::size_t kWalkStackBytes = std::size_t{8} << 20;
 
-// A found item on its way to a worker, with the directory that a walked
-// file is read from.
+// A found item on its way to a worker, in one cache line, since thousands
+// of them wait at once: the path of a file and how it is read, or the walk's
+// item for a path that could not be taken.
 struct Found {
-  WalkItem item;
+  std::string path;
+  // The directory that a walked file is read from.
   std::shared_ptr<const HeldDirectory> directory;
+  std::unique_ptr<WalkItem> failed;
+  // Where a file that is not read from `directory` is read from, as in
+  // WalkItem::directory: -1 as named, AT_FDCWD as an entry by its path.
+  int readFrom = -1;
 };
+static_assert(sizeof(Found) <= 64);
+
+// `item` as it waits for a worker; a walked file is read from `directory`.
+Found waiting(WalkItem& item, const std::shared_ptr<const HeldDirectory>& directory) {
+  Found found;
+  if (!item.isFile()) {
+    found.failed = std::make_unique<WalkItem>(std::move(item));
+  } else if (item.walked()) {
+    found.path = std::move(item.path);
+    found.directory = directory;
+  } else {
+    found.path = std::move(item.path);
+    found.readFrom = item.directory;
+  }
+  return found;
+}
 
 template <typename Described>
 void takeFailure(FileOutcome& outcome, Described& described) {
@@ -81,31 +103,34 @@ void takeFailure(FileOutcome& outcome, Described& described) {
 }
 
 FileOutcome describeItem(Found& found, Work work, const source::StopCheck& stop) {
-  WalkItem& item = found.item;
   FileOutcome outcome;
-  const int directory = found.directory ? found.directory->fd() : item.directory;
-  const source::Opening opening = item.readAsNamed()
-                                      ? source::Opening::kAsNamed
-                                      : source::Opening::entryOf(directory, item.nameStart);
-  if (!item.isFile()) {
-    outcome.status = item.status;
-    outcome.failureText = std::move(item.failure);
-    outcome.errorNumber = item.errorNumber;
-  } else if (work == Work::kRichDocument) {
-    extract::EncodedRichDescription described = extract::encodeRichFile(item.path, opening, stop);
+  if (found.failed) {
+    outcome.path = std::move(found.failed->path);
+    outcome.status = found.failed->status;
+    outcome.failureText = std::move(found.failed->failure);
+    outcome.errorNumber = found.failed->errorNumber;
+    return outcome;
+  }
+  const std::string& path = found.path;
+  const source::Opening opening =
+      found.directory ? source::Opening::entryOf(found.directory->fd(), found.directory->nameStart())
+      : found.readFrom == -1 ? source::Opening::kAsNamed
+                             : source::Opening::entryOf(found.readFrom, 0);
+  if (work == Work::kRichDocument) {
+    extract::EncodedRichDescription described = extract::encodeRichFile(path, opening, stop);
     takeFailure(outcome, described);
     outcome.document = std::move(described.document);
     outcome.richDocument = true;
   } else if (work == Work::kDocument) {
-    extract::EncodedDescription described = extract::encodeFile(item.path, opening, stop);
+    extract::EncodedDescription described = extract::encodeFile(path, opening, stop);
     takeFailure(outcome, described);
     outcome.document = std::move(described.document);
   } else {
-    extract::Description described = extract::describeFile(item.path, opening, stop);
+    extract::Description described = extract::describeFile(path, opening, stop);
     takeFailure(outcome, described);
     outcome.records = std::move(described.records);
   }
-  outcome.path = std::move(item.path);
+  outcome.path = std::move(found.path);
   return outcome;
 }
 
@@ -218,18 +243,14 @@ struct OrderedRun::Shared {
         if (more && item.walked() && item.directoryVisit != visit) {
           directory.reset();
           if (!awaitDirectoryRoom(group)) return;
-          directory = HeldDirectory::duplicate(item.directory, heldDirectories);
+          directory = HeldDirectory::duplicate(item.directory, item.nameStart, heldDirectories);
           if (directory) {
             visit = item.directoryVisit;
           } else {
             failToHold(item, errno);
           }
         }
-        if (more) {
-          std::shared_ptr<const HeldDirectory> held =
-              item.walked() && item.isFile() ? directory : nullptr;
-          group.push_back({std::move(item), std::move(held)});
-        }
+        if (more) group.push_back(waiting(item, directory));
         if (more && group.size() < kGroupSize && !walk.willAskForPath()) continue;
         std::unique_lock lock(mutex);
         if (!handOver(group, lock)) return;
