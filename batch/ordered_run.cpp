@@ -81,14 +81,23 @@ Found waiting(WalkItem& item, const std::shared_ptr<const HeldDirectory>& direct
   Found found;
   if (!item.isFile()) {
     found.failed = std::make_unique<WalkItem>(std::move(item));
-  } else if (item.walked()) {
-    found.path = std::move(item.path);
+    return found;
+  }
+  found.path = std::move(item.path);
+  if (item.walked()) {
     found.directory = directory;
   } else {
-    found.path = std::move(item.path);
     found.readFrom = item.directory;
   }
   return found;
+}
+
+source::Opening openingOf(const Found& found) {
+  if (found.directory) {
+    return source::Opening::entryOf(found.directory->fd(), found.directory->nameStart());
+  }
+  return found.readFrom == -1 ? source::Opening::kAsNamed
+                              : source::Opening::entryOf(found.readFrom, 0);
 }
 
 template <typename Described>
@@ -112,10 +121,7 @@ FileOutcome describeItem(Found& found, Work work, const source::StopCheck& stop)
     return outcome;
   }
   const std::string& path = found.path;
-  const source::Opening opening =
-      found.directory ? source::Opening::entryOf(found.directory->fd(), found.directory->nameStart())
-      : found.readFrom == -1 ? source::Opening::kAsNamed
-                             : source::Opening::entryOf(found.readFrom, 0);
+  const source::Opening opening = openingOf(found);
   if (work == Work::kRichDocument) {
     extract::EncodedRichDescription described = extract::encodeRichFile(path, opening, stop);
     takeFailure(outcome, described);
