@@ -83,10 +83,11 @@ PathSource pathsFrom(std::vector<std::string> paths);
 // and without `follow` never through a symbolic link, so a directory
 // swapped for a link during the walk is not followed, and a tree deeper
 // than PATH_MAX is walked whole; a found file comes with the directory as
-// the walk opened it, to be read from there by its name. Memory holds the directories on the way
-// down, never the whole tree; of their descriptors the walk keeps only the
-// named directory's and the deepest few (see walkDescriptors()), and
-// reopens a directory on the way back up through its subdirectory's "..".
+// the walk opened it, to be read from there by its name. Memory holds the
+// directories on the way down, never the whole tree; of their descriptors
+// the walk keeps only the named directory's and the deepest few (see
+// walkDescriptors()), and reopens a directory on the way back up through
+// its subdirectory's "..".
 class Walk {
  public:
   Walk(PathSource paths, WalkOptions options);
