@@ -1,5 +1,6 @@
 #include "batch/ordered_run.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -70,9 +71,9 @@ struct Found {
   // The directory that a walked file is read from.
   std::shared_ptr<const HeldDirectory> directory;
   std::unique_ptr<WalkItem> failed;
-  // Where a file that is not read from `directory` is read from, as in
-  // WalkItem::directory: -1 as named, AT_FDCWD as an entry by its path.
-  int readFrom = -1;
+  // For a file named: read as a walk's entry by its whole path
+  // (WalkOptions::alreadyWalked), not as named.
+  bool readAsEntry = false;
 };
 static_assert(sizeof(Found) <= 64);
 
@@ -87,7 +88,7 @@ Found waiting(WalkItem& item, const std::shared_ptr<const HeldDirectory>& direct
   if (item.walked()) {
     found.directory = directory;
   } else {
-    found.readFrom = item.directory;
+    found.readAsEntry = !item.readAsNamed();
   }
   return found;
 }
@@ -96,8 +97,7 @@ source::Opening openingOf(const Found& found) {
   if (found.directory) {
     return source::Opening::entryOf(found.directory->fd(), found.directory->nameStart());
   }
-  return found.readFrom == -1 ? source::Opening::kAsNamed
-                              : source::Opening::entryOf(found.readFrom, 0);
+  return found.readAsEntry ? source::Opening::entryOf(AT_FDCWD, 0) : source::Opening::kAsNamed;
 }
 
 template <typename Described>
