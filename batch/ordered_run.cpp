@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "batch/cpu_limit.h"
 #include "batch/descriptors.h"
 #include "batch/held_directory.h"
 #include "extract/describe.h"
@@ -151,14 +152,15 @@ std::size_t heldBytes(const FileOutcome& outcome) {
 }  // namespace
 
 unsigned defaultJobs() {
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
-    const int count = CPU_COUNT(&cpus);
-    if (count > 0) return static_cast<unsigned>(count);
+  unsigned cpus = 0;
+  cpu_set_t affinity;
+  CPU_ZERO(&affinity);
+  if (sched_getaffinity(0, sizeof affinity, &affinity) == 0) {
+    cpus = static_cast<unsigned>(std::max(CPU_COUNT(&affinity), 0));
   }
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware > 0 ? hardware : 1;
+  if (cpus == 0) cpus = std::max(std::thread::hardware_concurrency(), 1u);
+  const unsigned limit = cpuLimit();
+  return limit > 0 ? std::min(cpus, limit) : cpus;
 }
 
 // Every member from the mutex to `failure` is guarded by it. Sequence numbers count the

@@ -64,8 +64,9 @@ struct RunOptions {
   Work work = Work::kDocument;
 };
 
-// The number of CPUs that this process may run on (its affinity), at
-// least 1.
+// The number of CPUs that this process may run on (its affinity), or the
+// CPU time that its control groups allow (see cpuLimit) when that is less,
+// at least 1.
 unsigned defaultJobs();
 
 // Walks `paths` on a thread of its own and describes the files found on

@@ -76,8 +76,9 @@ def describe_paths(paths: Iterable[Path], jobs: int | None = None, *, all: bool 
     form="rich"), or (path, error)
     with the OSError, ParseError or MemoryError that describe_file would
     raise. `jobs` is an int from 1 to 1024; by default, the CPUs that this
-    process may run on. Waiting releases the GIL; memory holds a bounded
-    window of finished files. close() (or dropping the iterator) stops the
+    process may run on, or its control group's CPU quota (a container's CPU
+    limit) rounded up where that is less. Waiting releases the GIL; memory
+    holds a bounded window of finished files. close() (or dropping the iterator) stops the
     run. A run cannot be used in a process forked from the one that started
     it: there it raises RuntimeError.
 

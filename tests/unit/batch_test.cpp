@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "address_space.h"
+#include "batch/cpu_limit.h"
 #include "batch/json_lines.h"
 #include "batch/ordered_run.h"
 #include "batch/walk.h"
@@ -748,10 +749,12 @@ TEST(BatchLinesDeathTest, ALineForWhichMemoryRunsOutLeavesTheOutputAsItWas) {
               "^threw\\|\\{\"path\":\"a\\.go\",\"status\":0,\"records\":\\[\\]\\}\n$");
 }
 
-TEST(BatchJobs, DefaultIsTheAffinity) {
+TEST(BatchJobs, DefaultIsTheAffinityWithinTheCpuLimit) {
   cpu_set_t cpus;
   ASSERT_EQ(sched_getaffinity(0, sizeof cpus, &cpus), 0);
-  EXPECT_EQ(defaultJobs(), static_cast<unsigned>(CPU_COUNT(&cpus)));
+  const auto affinity = static_cast<unsigned>(CPU_COUNT(&cpus));
+  const unsigned limit = cpuLimit();
+  EXPECT_EQ(defaultJobs(), limit > 0 ? std::min(affinity, limit) : affinity);
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ const char kHelpText[] =
     "'.' or '_' and directories named testdata or vendor, unless --all.\n"
     "\n"
     "  -j, --jobs=N             run N worker threads (default: the CPUs this\n"
-    "                           process may run on)\n"
+    "                           process may run on, or its CPU quota if less)\n"
     "      --files-from=FILE    read further PATHs from FILE, one per line ('-'\n"
     "                           for standard input); empty entries are skipped\n"
     "  -0, --null               PATHs in FILE are separated by NUL bytes; with\n"

@@ -12,7 +12,7 @@ struct BatchOptions {
   std::vector<std::string> paths;
   std::optional<std::string> filesFrom;  // "-" for standard input
   bool nullSeparated = false;
-  unsigned jobs = 0;  // 0: the CPUs of this process's affinity
+  unsigned jobs = 0;  // 0: batch::defaultJobs()
   batch::WalkOptions walk;
   bool richForm = false;  // --form rich
   bool list = false;
