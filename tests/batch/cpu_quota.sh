@@ -4,7 +4,7 @@
 # CPUs rounded up, also from a group above the process's own; -j still sets
 # it. The summary line names the jobs. Skipped (77) where no group with a
 # CPU quota can be made (it takes root, and cgroup v1's cpu controller or
-# cgroup v2 with its cpu controller).
+# cgroup v2 with its cpu controller handed down from the root).
 set -u
 . "$(dirname "$0")/../support/shell_helpers.sh"
 batch=$(realpath "$1")
@@ -28,11 +28,11 @@ if [ -w /sys/fs/cgroup/cpu ] && [ -f /sys/fs/cgroup/cpu/cpu.cfs_quota_us ]; then
     echo 100000 >"$group/cpu.cfs_period_us"
     if [ "$1" = max ]; then echo -1; else echo "$1"; fi >"$group/cpu.cfs_quota_us"
   }
-elif [ -f /sys/fs/cgroup/cgroup.controllers ] && grep -qw cpu /sys/fs/cgroup/cgroup.controllers; then
-  echo +cpu >/sys/fs/cgroup/cgroup.subtree_control 2>/dev/null
+elif [ -f /sys/fs/cgroup/cgroup.subtree_control ] && grep -qw cpu /sys/fs/cgroup/cgroup.subtree_control; then
   group=/sys/fs/cgroup/declsift-test-$$
   mkdir "$group" || skip "cannot make a group under /sys/fs/cgroup"
-  echo +cpu >"$group/cgroup.subtree_control" 2>/dev/null
+  # The inner group takes no controller of its own, so that both may hold
+  # processes (a v2 group that hands controllers down may not).
   mkdir "$group/inner" || skip "cannot make a group under $group"
   [ -f "$group/cpu.max" ] || skip "the cpu controller is not enabled for $group"
   set_quota() { echo "$1 100000" >"$group/cpu.max"; }
