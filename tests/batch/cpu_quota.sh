@@ -45,8 +45,9 @@ cd "$work" || exit 2
 mkdir tree
 for i in $(seq 1 20); do printf 'package p\n\nfunc F%d() {}\n' "$i" >"tree/f$i.go"; done
 
-# jobs_in GROUP ARGS...: the jobs that the summary names for a run in GROUP
-# (v1's tasks or v2's cgroup.procs takes the shell that becomes the run).
+# jobs_in GROUP ARGS...: the number of jobs that the summary names for a
+# run in GROUP (v1's tasks or v2's cgroup.procs takes the shell that becomes
+# the run).
 jobs_in() {
   local in=$1
   shift
@@ -54,26 +55,32 @@ jobs_in() {
   [ -f "$procs" ] || procs=$in/tasks
   sh -c 'echo $$ >"$1" && shift && exec "$@"' sh "$procs" "$batch" --progress "$@" tree \
     2>err >/dev/null
-  sed -n 's/.*, \([0-9]* jobs\{0,1\}\)$/\1/p' err
+  sed -n 's/.*, \([0-9]*\) jobs\{0,1\}$/\1/p' err
 }
 passed=0
 # check WHAT WANT GOT
 check() {
-  if [ "$3" = "$2" ]; then passed=$((passed + 1)); else fail "$1: $3 where $2 was meant ($(cat -v err))"; fi
+  if [ "$3" = "$2" ]; then passed=$((passed + 1)); else fail "$1: $3 jobs, not $2 ($(cat -v err))"; fi
 }
+least() { if [ "$1" -lt "$2" ]; then echo "$1"; else echo "$2"; fi; }
 
-nproc=$(nproc)
-want() { if [ "$1" -lt "$nproc" ]; then echo "$1"; else echo "$nproc"; fi; }
-plural() { if [ "$1" -eq 1 ]; then echo "1 job"; else echo "$1 jobs"; fi; }
-
-set_quota 150000
-check "1.5 CPUs" "$(plural "$(want 2)")" "$(jobs_in "$group")"
-check "1.5 CPUs in the group above" "$(plural "$(want 2)")" "$(jobs_in "$group/inner")"
-check "1.5 CPUs, -j 5" "5 jobs" "$(jobs_in "$group" -j 5)"
-set_quota 20000
-check "0.2 CPUs" "1 job" "$(jobs_in "$group")"
+# Without a quota of its own the group gives what the affinity and the
+# groups above it give (a container may have a quota of its own), at most
+# the CPUs of the affinity.
 set_quota max
-check "no quota" "$(plural "$nproc")" "$(jobs_in "$group")"
+base=$(jobs_in "$group")
+if [ -n "$base" ] && [ "$base" -ge 1 ] && [ "$base" -le "$(nproc)" ]; then
+  passed=$((passed + 1))
+else
+  fail "no quota: [$base] jobs for $(nproc) CPUs ($(cat -v err))"
+  base=$(nproc)
+fi
+set_quota 150000
+check "1.5 CPUs" "$(least 2 "$base")" "$(jobs_in "$group")"
+check "1.5 CPUs in the group above" "$(least 2 "$base")" "$(jobs_in "$group/inner")"
+check "1.5 CPUs, -j 5" 5 "$(jobs_in "$group" -j 5)"
+set_quota 20000
+check "0.2 CPUs" 1 "$(jobs_in "$group")"
 
 [ "$failed" -eq 0 ] && echo "$passed passed"
 [ "$failed" -eq 0 ]

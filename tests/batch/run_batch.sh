@@ -408,14 +408,16 @@ rm -f list.fifo err.fifo
 [ "$status" -eq 0 ] && [ "$(cat "$work/out")" == "$(printf '%s\n' "$line_f" "$line_f" "$line_f")" ] &&
   pass || fail "--progress into a closed pipe: status $status, stdout $(cat "$work/out")"
 
-# --- The summary names the jobs: by default the CPUs of the affinity.
+# --- The summary names the jobs: by default the CPUs of the affinity, within
+# a CPU quota that the process's control groups may set (as in a container).
 check_jobs() {
   local cpus=$1 want=$2
   taskset -c "$cpus" "$tool" --progress tree/a >/dev/null 2>"$work/err"
   grep -q ", $want\$" "$work/err" && pass || fail "taskset -c $cpus: $(cat -v "$work/err")"
 }
 check_jobs 0 "1 job"
-[ "$(nproc)" -ge 2 ] && check_jobs 0,1 "2 jobs"
+"$tool" --progress tree/a >/dev/null 2>"$work/err"
+if [ "$(nproc)" -ge 2 ] && ! grep -q ', 1 job$' "$work/err"; then check_jobs 0,1 "2 jobs"; fi
 "$tool" --progress -j 3 tree/a >/dev/null 2>"$work/err"
 grep -q '^declsift-batch: 2 files, 0.0 MB in [0-9.]* s ([0-9.]* MB/s), 1 failed, 3 jobs$' "$work/err" &&
   pass || fail "--progress summary: $(cat -v "$work/err")"
