@@ -78,9 +78,9 @@ def describe_paths(paths: Iterable[Path], jobs: int | None = None, *, all: bool 
     raise. `jobs` is an int from 1 to 1024; by default, the CPUs that this
     process may run on, or its control group's CPU quota (a container's CPU
     limit) rounded up where that is less. Waiting releases the GIL; memory
-    holds a bounded window of finished files. close() (or dropping the iterator) stops the
-    run. A run cannot be used in a process forked from the one that started
-    it: there it raises RuntimeError.
+    holds a bounded window of finished files. close() (or dropping the
+    iterator) stops the run. A run cannot be used in a process forked from
+    the one that started it: there it raises RuntimeError.
 
     With `walked`, the paths are files that walk() gave (in another process,
     say): each is read as declsift-batch reads a file that its walk found,
