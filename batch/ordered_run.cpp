@@ -156,7 +156,7 @@ unsigned defaultJobs() {
   cpu_set_t affinity;
   CPU_ZERO(&affinity);
   if (sched_getaffinity(0, sizeof affinity, &affinity) == 0) {
-    cpus = static_cast<unsigned>(std::max(CPU_COUNT(&affinity), 0));
+    cpus = static_cast<unsigned>(CPU_COUNT(&affinity));
   }
   if (cpus == 0) cpus = std::max(std::thread::hardware_concurrency(), 1u);
   const unsigned limit = cpuLimit();
