@@ -16,8 +16,8 @@
 #include <system_error>
 #include <thread>
 
-#include "batch/cpu_limit.h"
 #include "batch/descriptors.h"
+#include "batch/group_limits.h"
 #include "batch/held_directory.h"
 #include "extract/describe.h"
 #include "extract/rich.h"
@@ -44,6 +44,13 @@ constexpr std::size_t kWindowPerJob = 1024;
 // to take the lock once per many files, few enough that the outcomes out
 // of the window do not double its memory.
 constexpr std::size_t kReadyAtOnce = 64;
+// The default job count leaves each job this much of a control group's
+// memory limit, past which the kernel kills the process. Over the Go tree
+// a run takes about 7 MB and 1 MB more per job at its peak (16 MB at
+// `-j 8`, 71 MB at `-j 64`), so this leaves room for the files of other
+// trees to take several times as much, and for the rest of a process that
+// calls the library.
+constexpr std::size_t kMemoryPerDefaultJob = std::size_t{8} << 20;
 // Items handed from the walk to the workers at once, at most, and taken by
 // a worker. A worker's group gives back the items it has not started on
 // once it has read this many bytes, if no other worker has taken items
@@ -159,8 +166,11 @@ unsigned defaultJobs() {
     cpus = static_cast<unsigned>(CPU_COUNT(&affinity));
   }
   if (cpus == 0) cpus = std::max(std::thread::hardware_concurrency(), 1u);
-  const unsigned limit = cpuLimit();
-  return limit > 0 ? std::min(cpus, limit) : cpus;
+  const GroupLimits limits = groupLimits();
+  if (limits.cpus > 0) cpus = std::min(cpus, limits.cpus);
+  const std::size_t withinMemory =
+      std::max<std::size_t>(limits.memoryBytes / kMemoryPerDefaultJob, 1);
+  return static_cast<unsigned>(std::min<std::size_t>(cpus, withinMemory));
 }
 
 // Every member from the mutex to `failure` is guarded by it. Sequence numbers count the

@@ -65,8 +65,9 @@ struct RunOptions {
 };
 
 // The number of CPUs that this process may run on (its affinity), or the
-// CPU time that its control groups allow (see cpuLimit) when that is less,
-// at least 1.
+// CPU time that its control groups allow (see groupLimits) when that is
+// less, and no more than one for each 8 MB of their memory limit; at least
+// 1.
 unsigned defaultJobs();
 
 // Walks `paths` on a thread of its own and describes the files found on

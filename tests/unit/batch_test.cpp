@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "address_space.h"
-#include "batch/cpu_limit.h"
+#include "batch/group_limits.h"
 #include "batch/json_lines.h"
 #include "batch/ordered_run.h"
 #include "batch/walk.h"
@@ -749,12 +749,14 @@ TEST(BatchLinesDeathTest, ALineForWhichMemoryRunsOutLeavesTheOutputAsItWas) {
               "^threw\\|\\{\"path\":\"a\\.go\",\"status\":0,\"records\":\\[\\]\\}\n$");
 }
 
-TEST(BatchJobs, DefaultIsTheAffinityWithinTheCpuLimit) {
+TEST(BatchJobs, DefaultIsTheAffinityWithinTheGroupLimits) {
   cpu_set_t cpus;
   ASSERT_EQ(sched_getaffinity(0, sizeof cpus, &cpus), 0);
-  const auto affinity = static_cast<unsigned>(CPU_COUNT(&cpus));
-  const unsigned limit = cpuLimit();
-  EXPECT_EQ(defaultJobs(), limit > 0 ? std::min(affinity, limit) : affinity);
+  std::size_t expected = static_cast<unsigned>(CPU_COUNT(&cpus));
+  const GroupLimits limits = groupLimits();
+  if (limits.cpus > 0) expected = std::min<std::size_t>(expected, limits.cpus);
+  expected = std::min(expected, std::max<std::size_t>(limits.memoryBytes >> 23, 1));
+  EXPECT_EQ(defaultJobs(), expected);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "batch/cpu_limit.h"
+#include "batch/group_limits.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,7 +16,7 @@ namespace {
 
 enum class Version { kOne, kTwo };
 
-// The process's group in a hierarchy that may limit the CPU, as its
+// The process's group in a hierarchy that holds a controller, as its
 // "cgroup" file names it, from the hierarchy's root.
 struct Group {
   Version version;
@@ -53,8 +53,9 @@ bool holds(std::string_view list, std::string_view name) {
 }
 
 // "cgroup" holds a line "ID:CONTROLLERS:PATH" per hierarchy; cgroup v2's
-// has ID 0 and no controllers, a v1 hierarchy names its own.
-std::vector<Group> groupsOf(std::string_view cgroupFile) {
+// has ID 0 and no controllers (its one hierarchy holds all that are not
+// bound to v1), a v1 hierarchy names its own.
+std::vector<Group> groupsOf(std::string_view cgroupFile, std::string_view controller) {
   std::vector<Group> groups;
   for (std::string_view line : split(cgroupFile, '\n')) {
     const std::size_t first = line.find(':');
@@ -66,7 +67,7 @@ std::vector<Group> groupsOf(std::string_view cgroupFile) {
     const std::string path(line.substr(second + 1));
     if (id == "0" && controllers.empty()) {
       groups.push_back({Version::kTwo, path});
-    } else if (holds(controllers, "cpu")) {
+    } else if (holds(controllers, controller)) {
       groups.push_back({Version::kOne, path});
     }
   }
@@ -93,7 +94,7 @@ std::string unescaped(std::string_view field) {
 
 // A "mountinfo" line: ID PARENT MAJOR:MINOR ROOT MOUNT-POINT OPTIONS
 // [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS.
-std::vector<Mount> mountsOf(std::string_view mountinfoFile) {
+std::vector<Mount> mountsOf(std::string_view mountinfoFile, std::string_view controller) {
   std::vector<Mount> mounts;
   for (std::string_view line : split(mountinfoFile, '\n')) {
     const std::vector<std::string_view> fields = split(line, ' ');
@@ -103,7 +104,7 @@ std::vector<Mount> mountsOf(std::string_view mountinfoFile) {
     const std::string_view superOptions = dash[3];
     std::optional<Version> version;
     if (type == "cgroup2") version = Version::kTwo;
-    if (type == "cgroup" && holds(superOptions, "cpu")) version = Version::kOne;
+    if (type == "cgroup" && holds(superOptions, controller)) version = Version::kOne;
     if (version) mounts.push_back({*version, std::string(fields[3]), unescaped(fields[4])});
   }
   return mounts;
@@ -140,8 +141,8 @@ std::optional<unsigned> wholeCpus(std::string_view quotaText, std::string_view p
   return static_cast<unsigned>(std::min<std::uint64_t>(cpus, UINT_MAX));
 }
 
-// The limit that the group at `directory` sets itself.
-std::optional<unsigned> limitAt(const std::string& directory, Version version) {
+// The CPU limit that the group at `directory` sets itself.
+std::optional<unsigned> cpusAt(const std::string& directory, Version version) {
   if (version == Version::kTwo) {
     // "QUOTA PERIOD", or "max PERIOD" for none.
     const std::optional<std::string> max = contentsOf(directory + "/cpu.max");
@@ -157,32 +158,64 @@ std::optional<unsigned> limitAt(const std::string& directory, Version version) {
   return wholeCpus(*quota, *period);
 }
 
-}  // namespace
+// The memory limit that the group at `directory` sets itself: v2 writes
+// "max" for none.
+std::optional<std::size_t> memoryBytesAt(const std::string& directory, Version version) {
+  const std::optional<std::string> limit = contentsOf(
+      directory + (version == Version::kTwo ? "/memory.max" : "/memory.limit_in_bytes"));
+  if (!limit) return std::nullopt;
+  const std::optional<std::uint64_t> bytes = numberIn(*limit);
+  if (!bytes) return std::nullopt;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(*bytes, SIZE_MAX));
+}
 
-unsigned cpuLimit(const std::string& procSelf) {
-  const std::optional<std::string> cgroupFile = contentsOf(procSelf + "/cgroup");
-  const std::optional<std::string> mountinfoFile = contentsOf(procSelf + "/mountinfo");
-  if (!cgroupFile || !mountinfoFile) return 0;
-  const std::vector<Mount> mounts = mountsOf(*mountinfoFile);
-  std::optional<unsigned> least;
-  for (const Group& group : groupsOf(*cgroupFile)) {
+// The process's "cgroup" and "mountinfo" files.
+struct ProcessFiles {
+  std::string cgroup;
+  std::string mountinfo;
+};
+
+// Calls `visit(directory, version)` for the group that holds the process
+// and for each group above it up to the one that a mount shows at its
+// root, in each hierarchy that holds `controller`, under each mount that
+// shows the group.
+template <typename Visit>
+void forEachGroupUp(const ProcessFiles& files, std::string_view controller, Visit visit) {
+  const std::vector<Mount> mounts = mountsOf(files.mountinfo, controller);
+  for (const Group& group : groupsOf(files.cgroup, controller)) {
     for (const Mount& mount : mounts) {
       if (mount.version != group.version) continue;
       const std::optional<std::string> directory = directoryOf(group, mount);
       if (!directory) continue;
-      // From the group up to the one that the mount shows at its root: a
-      // group's limit bounds every group below it.
       for (std::string at = *directory;;) {
-        if (const std::optional<unsigned> limit = limitAt(at, group.version)) {
-          least = std::min(least.value_or(UINT_MAX), *limit);
-        }
+        visit(at, group.version);
         const std::size_t parent = at.rfind('/');
         if (at.size() <= mount.mountPoint.size() || parent == std::string::npos) break;
         at.resize(parent);
       }
     }
   }
-  return least.value_or(0);
+}
+
+}  // namespace
+
+GroupLimits groupLimits(const std::string& procSelf) {
+  const std::optional<std::string> cgroupFile = contentsOf(procSelf + "/cgroup");
+  const std::optional<std::string> mountinfoFile = contentsOf(procSelf + "/mountinfo");
+  if (!cgroupFile || !mountinfoFile) return {};
+  const ProcessFiles files{*cgroupFile, *mountinfoFile};
+  GroupLimits limits;
+  forEachGroupUp(files, "cpu", [&limits](const std::string& directory, Version version) {
+    if (const std::optional<unsigned> cpus = cpusAt(directory, version)) {
+      limits.cpus = limits.cpus == 0 ? *cpus : std::min(limits.cpus, *cpus);
+    }
+  });
+  forEachGroupUp(files, "memory", [&limits](const std::string& directory, Version version) {
+    if (const std::optional<std::size_t> bytes = memoryBytesAt(directory, version)) {
+      limits.memoryBytes = std::min(limits.memoryBytes, *bytes);
+    }
+  });
+  return limits;
 }
 
 }  // namespace declsift::batch
