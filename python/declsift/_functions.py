@@ -77,7 +77,9 @@ def describe_paths(paths: Iterable[Path], jobs: int | None = None, *, all: bool 
     with the OSError, ParseError or MemoryError that describe_file would
     raise. `jobs` is an int from 1 to 1024; by default, the CPUs that this
     process may run on, or its control group's CPU quota (a container's CPU
-    limit) rounded up where that is less. Waiting releases the GIL; memory
+    limit) rounded up where that is less, and no more than one for each
+    8 MB of its memory limit (a container's memory limit, past which the
+    kernel kills the process). Waiting releases the GIL; memory
     holds a bounded window of finished files. close() (or dropping the
     iterator) stops the run. A run cannot be used in a process forked from
     the one that started it: there it raises RuntimeError.
