@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "source/read_file.h"
@@ -200,10 +201,10 @@ void forEachGroupUp(const ProcessFiles& files, std::string_view controller, Visi
 }  // namespace
 
 GroupLimits groupLimits(const std::string& procSelf) {
-  const std::optional<std::string> cgroupFile = contentsOf(procSelf + "/cgroup");
-  const std::optional<std::string> mountinfoFile = contentsOf(procSelf + "/mountinfo");
+  std::optional<std::string> cgroupFile = contentsOf(procSelf + "/cgroup");
+  std::optional<std::string> mountinfoFile = contentsOf(procSelf + "/mountinfo");
   if (!cgroupFile || !mountinfoFile) return {};
-  const ProcessFiles files{*cgroupFile, *mountinfoFile};
+  const ProcessFiles files{std::move(*cgroupFile), std::move(*mountinfoFile)};
   GroupLimits limits;
   forEachGroupUp(files, "cpu", [&limits](const std::string& directory, Version version) {
     if (const std::optional<unsigned> cpus = cpusAt(directory, version)) {

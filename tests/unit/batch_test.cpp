@@ -755,7 +755,8 @@ TEST(BatchJobs, DefaultIsTheAffinityWithinTheGroupLimits) {
   std::size_t expected = static_cast<unsigned>(CPU_COUNT(&cpus));
   const GroupLimits limits = groupLimits();
   if (limits.cpus > 0) expected = std::min<std::size_t>(expected, limits.cpus);
-  expected = std::min(expected, std::max<std::size_t>(limits.memoryBytes >> 23, 1));
+  const std::size_t jobsWithinMemory = limits.memoryBytes / (std::size_t{8} << 20);
+  expected = std::min(expected, std::max<std::size_t>(jobsWithinMemory, 1));
   EXPECT_EQ(defaultJobs(), expected);
 }
 
