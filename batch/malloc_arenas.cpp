@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,13 @@ constexpr std::size_t kLargeFileBytes = std::size_t{4} << 20;
 constexpr int kLargestHeapBlockBytes = 32 << 20;
 // M_TOP_PAD takes an int.
 constexpr std::size_t kLargestTopPadBytes = std::size_t{1} << 30;
+// The mmap threshold that fixMmapThreshold sets, and whether it has.
+constexpr std::size_t kMappedBlockBytes = std::size_t{4} << 20;
+std::atomic<bool> mmapThresholdFixed{false};
+// What growThreadHeapAhead readies: several times a worker's own need over
+// the Go tree (1 to 2 MB), within the 64 MB that glibc reserves for each
+// thread's heap.
+constexpr std::size_t kHeapAheadBytes = std::size_t{16} << 20;
 
 // Grows the main arena's heap by its top pad at once, and advises what it
 // grew by into huge pages while nothing has touched it yet.
@@ -61,8 +69,21 @@ void shareOneGrowingArena(std::size_t fileBytes) {
 }
 
 void fixMmapThreshold() {
-  constexpr int kMappedBlockBytes = 4 << 20;
-  ::mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+  ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlockBytes));
+  mmapThresholdFixed.store(true, std::memory_order_relaxed);
+}
+
+void growThreadHeapAhead() {
+  if (!mmapThresholdFixed.load(std::memory_order_relaxed)) return;
+  if (source::memoryLimit() != SIZE_MAX) return;
+  // Blocks a page short of the threshold come from the heap, each growing
+  // it with one call; all are held at once, so that the heap grows by all
+  // of them. Volatile: a compiler may drop a malloc whose block nothing
+  // uses.
+  constexpr std::size_t kBlockBytes = kMappedBlockBytes - 4096;
+  void* volatile blocks[kHeapAheadBytes / kMappedBlockBytes];
+  for (void* volatile& block : blocks) block = ::malloc(kBlockBytes);
+  for (void* block : blocks) ::free(block);
 }
 
 }  // namespace declsift::batch

@@ -46,4 +46,18 @@ void shareOneGrowingArena(std::size_t fileBytes);
 // third more page faults for the same peak over 16 copies of the Go tree.
 void fixMmapThreshold();
 
+// A thread's own arena grows its heap with an mprotect call for each step
+// past the most that the heap has held, and mprotect takes the process's
+// memory map for writing: meanwhile every other thread's page fault waits
+// (reading a file into a fresh buffer faults), and the change is flushed
+// from every CPU that runs one of them. Over the Go tree at 15 jobs that
+// was some 400 calls, and the workers' page faults waiting for them a
+// quarter of their waits. Called at the start of a worker, after
+// fixMmapThreshold, this grows the thread's heap by 16 MB at once and
+// frees it again: the pages are never touched, so they take no memory, and
+// the heap grows back as far without another call. Without effect unless
+// the mmap threshold is fixed (larger blocks would be mapped instead) or
+// under a memory limit (source::memoryLimit), which counts those pages.
+void growThreadHeapAhead();
+
 }  // namespace declsift::batch

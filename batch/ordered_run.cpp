@@ -19,6 +19,7 @@
 #include "batch/descriptors.h"
 #include "batch/group_limits.h"
 #include "batch/held_directory.h"
+#include "batch/malloc_arenas.h"
 #include "extract/describe.h"
 #include "extract/rich.h"
 #include "source/errno_text.h"
@@ -326,6 +327,7 @@ struct OrderedRun::Shared {
   // Takes a group of items at a time: a share of those waiting, within the
   // window, so that small files cost the lock once per group.
   void workLoop() {
+    growThreadHeapAhead();
     try {
       const source::StopCheck stop = [this] { return cancelled.load(); };
       std::vector<Found> items;
