@@ -51,13 +51,14 @@ void fixMmapThreshold();
 // memory map for writing: meanwhile every other thread's page fault waits
 // (reading a file into a fresh buffer faults), and the change is flushed
 // from every CPU that runs one of them. Over the Go tree at 15 jobs that
-// was some 400 calls, and the workers' page faults waiting for them a
-// quarter of their waits. Called at the start of a worker, after
-// fixMmapThreshold, this grows the thread's heap by 16 MB at once and
-// frees it again: the pages are never touched, so they take no memory, and
-// the heap grows back as far without another call. Without effect unless
-// the mmap threshold is fixed (larger blocks would be mapped instead) or
-// under a memory limit (source::memoryLimit), which counts those pages.
+// was some 450 calls, and the page faults that waited for them a third of
+// the times that the run's threads waited. Called at the start of a
+// worker, this grows the thread's heap by 16 MB at once and frees it
+// again: the blocks are never written, so they take no memory, and the
+// heap grows back as far without another call. Without effect where
+// fixMmapThreshold was not called (larger blocks would be mapped instead)
+// and under a memory limit (source::memoryLimit), which counts those
+// pages.
 void growThreadHeapAhead();
 
 }  // namespace declsift::batch
