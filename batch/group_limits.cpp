@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "source/read_file.h"
@@ -17,19 +16,22 @@ namespace {
 
 enum class Version { kOne, kTwo };
 
-// The process's group in a hierarchy that holds a controller, as its
-// "cgroup" file names it, from the hierarchy's root.
+// The process's group in a hierarchy, as its "cgroup" file names it, from
+// the hierarchy's root; `controllers` are a v1 hierarchy's, "a,b".
 struct Group {
   Version version;
   std::string path;
+  std::string controllers;
 };
 
-// A mount of such a hierarchy: `root` is the group that the mount shows at
-// `mountPoint`.
+// A mount of a hierarchy: `root` is the group that the mount shows at
+// `mountPoint`; `controllers` are a v1 mount's super options, among them
+// its controllers.
 struct Mount {
   Version version;
   std::string root;
   std::string mountPoint;
+  std::string controllers;
 };
 
 std::optional<std::string> contentsOf(const std::string& path) {
@@ -53,10 +55,16 @@ bool holds(std::string_view list, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Whether a group or mount belongs to a hierarchy that holds `controller`:
+// v2's one hierarchy holds every controller that v1 has not bound.
+template <typename GroupOrMount>
+bool holdsController(const GroupOrMount& of, std::string_view controller) {
+  return of.version == Version::kTwo || holds(of.controllers, controller);
+}
+
 // "cgroup" holds a line "ID:CONTROLLERS:PATH" per hierarchy; cgroup v2's
-// has ID 0 and no controllers (its one hierarchy holds all that are not
-// bound to v1), a v1 hierarchy names its own.
-std::vector<Group> groupsOf(std::string_view cgroupFile, std::string_view controller) {
+// has ID 0 and no controllers, a v1 hierarchy names its own.
+std::vector<Group> groupsOf(std::string_view cgroupFile) {
   std::vector<Group> groups;
   for (std::string_view line : split(cgroupFile, '\n')) {
     const std::size_t first = line.find(':');
@@ -65,12 +73,8 @@ std::vector<Group> groupsOf(std::string_view cgroupFile, std::string_view contro
     if (second == std::string_view::npos) continue;
     const std::string_view id = line.substr(0, first);
     const std::string_view controllers = line.substr(first + 1, second - first - 1);
-    const std::string path(line.substr(second + 1));
-    if (id == "0" && controllers.empty()) {
-      groups.push_back({Version::kTwo, path});
-    } else if (holds(controllers, controller)) {
-      groups.push_back({Version::kOne, path});
-    }
+    const Version version = id == "0" && controllers.empty() ? Version::kTwo : Version::kOne;
+    groups.push_back({version, std::string(line.substr(second + 1)), std::string(controllers)});
   }
   return groups;
 }
@@ -95,7 +99,7 @@ std::string unescaped(std::string_view field) {
 
 // A "mountinfo" line: ID PARENT MAJOR:MINOR ROOT MOUNT-POINT OPTIONS
 // [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS.
-std::vector<Mount> mountsOf(std::string_view mountinfoFile, std::string_view controller) {
+std::vector<Mount> mountsOf(std::string_view mountinfoFile) {
   std::vector<Mount> mounts;
   for (std::string_view line : split(mountinfoFile, '\n')) {
     const std::vector<std::string_view> fields = split(line, ' ');
@@ -105,8 +109,11 @@ std::vector<Mount> mountsOf(std::string_view mountinfoFile, std::string_view con
     const std::string_view superOptions = dash[3];
     std::optional<Version> version;
     if (type == "cgroup2") version = Version::kTwo;
-    if (type == "cgroup" && holds(superOptions, controller)) version = Version::kOne;
-    if (version) mounts.push_back({*version, std::string(fields[3]), unescaped(fields[4])});
+    if (type == "cgroup") version = Version::kOne;
+    if (version) {
+      mounts.push_back(
+          {*version, std::string(fields[3]), unescaped(fields[4]), std::string(superOptions)});
+    }
   }
   return mounts;
 }
@@ -162,30 +169,25 @@ std::optional<unsigned> cpusAt(const std::string& directory, Version version) {
 // The memory limit that the group at `directory` sets itself: v2 writes
 // "max" for none.
 std::optional<std::size_t> memoryBytesAt(const std::string& directory, Version version) {
-  const std::optional<std::string> limit = contentsOf(
-      directory + (version == Version::kTwo ? "/memory.max" : "/memory.limit_in_bytes"));
+  const std::optional<std::string> limit =
+      contentsOf(directory + (version == Version::kTwo ? "/memory.max" : "/memory.limit_in_bytes"));
   if (!limit) return std::nullopt;
   const std::optional<std::uint64_t> bytes = numberIn(*limit);
   if (!bytes) return std::nullopt;
   return static_cast<std::size_t>(std::min<std::uint64_t>(*bytes, SIZE_MAX));
 }
 
-// The process's "cgroup" and "mountinfo" files.
-struct ProcessFiles {
-  std::string cgroup;
-  std::string mountinfo;
-};
-
 // Calls `visit(directory, version)` for the group that holds the process
 // and for each group above it up to the one that a mount shows at its
 // root, in each hierarchy that holds `controller`, under each mount that
 // shows the group.
 template <typename Visit>
-void forEachGroupUp(const ProcessFiles& files, std::string_view controller, Visit visit) {
-  const std::vector<Mount> mounts = mountsOf(files.mountinfo, controller);
-  for (const Group& group : groupsOf(files.cgroup, controller)) {
+void forEachGroupUp(const std::vector<Group>& groups, const std::vector<Mount>& mounts,
+                    std::string_view controller, Visit visit) {
+  for (const Group& group : groups) {
+    if (!holdsController(group, controller)) continue;
     for (const Mount& mount : mounts) {
-      if (mount.version != group.version) continue;
+      if (mount.version != group.version || !holdsController(mount, controller)) continue;
       const std::optional<std::string> directory = directoryOf(group, mount);
       if (!directory) continue;
       for (std::string at = *directory;;) {
@@ -201,21 +203,23 @@ void forEachGroupUp(const ProcessFiles& files, std::string_view controller, Visi
 }  // namespace
 
 GroupLimits groupLimits(const std::string& procSelf) {
-  std::optional<std::string> cgroupFile = contentsOf(procSelf + "/cgroup");
-  std::optional<std::string> mountinfoFile = contentsOf(procSelf + "/mountinfo");
+  const std::optional<std::string> cgroupFile = contentsOf(procSelf + "/cgroup");
+  const std::optional<std::string> mountinfoFile = contentsOf(procSelf + "/mountinfo");
   if (!cgroupFile || !mountinfoFile) return {};
-  const ProcessFiles files{std::move(*cgroupFile), std::move(*mountinfoFile)};
+  const std::vector<Group> groups = groupsOf(*cgroupFile);
+  const std::vector<Mount> mounts = mountsOf(*mountinfoFile);
   GroupLimits limits;
-  forEachGroupUp(files, "cpu", [&limits](const std::string& directory, Version version) {
+  forEachGroupUp(groups, mounts, "cpu", [&limits](const std::string& directory, Version version) {
     if (const std::optional<unsigned> cpus = cpusAt(directory, version)) {
       limits.cpus = limits.cpus == 0 ? *cpus : std::min(limits.cpus, *cpus);
     }
   });
-  forEachGroupUp(files, "memory", [&limits](const std::string& directory, Version version) {
-    if (const std::optional<std::size_t> bytes = memoryBytesAt(directory, version)) {
-      limits.memoryBytes = std::min(limits.memoryBytes, *bytes);
-    }
-  });
+  forEachGroupUp(groups, mounts, "memory",
+                 [&limits](const std::string& directory, Version version) {
+                   if (const std::optional<std::size_t> bytes = memoryBytesAt(directory, version)) {
+                     limits.memoryBytes = std::min(limits.memoryBytes, *bytes);
+                   }
+                 });
   return limits;
 }
 
