@@ -61,11 +61,11 @@ constexpr std::size_t kWorkerGroupSize = 8;
 constexpr std::uint64_t kWorkerGroupBytes = std::uint64_t{64} << 10;
 // Workers get a stack as large as the one the parser keeps for large input
 // (outside sanitizer builds), so that it runs in place for every file
-// rather than handing large ones to a thread of its own, which would add a
-// malloc arena per worker and a hand-off per file. Only the pages used are
-// committed, and those of a large file are given back after it. Under a
-// memory limit the workers share an eighth of it, with this least each, and
-// no more of them are made than that eighth holds.
+// rather than switching to a large stack for large ones, which would
+// reserve a second stack per worker. Only the pages used are committed,
+// and those of a large file are given back after it. Under a memory limit
+// the workers share an eighth of it, with this least each, and no more of
+// them are made than that eighth holds.
 constexpr std::size_t kWorkerStackBytes = std::size_t{1} << 30;
 constexpr std::size_t kLeastWorkerStackBytes = std::size_t{1} << 20;
 // The walk's thread also runs the caller's path source, so it gets this

@@ -287,9 +287,8 @@ int main(int argc, char** argv) {
     if (!readWhole(paths[i], inputs[i])) return 1;
     const std::string size = sizeLabel(inputs[i].size());
     const std::string& source = inputs[i];
-    // The process's CPU time: the parser runs on a thread of its own (for
-    // its deep stack), which the benchmark thread's clock would not see,
-    // and wall time would count whatever else the machine is doing.
+    // The process's CPU time: wall time would count whatever else the
+    // machine is doing.
     for (const Stage& stage : kStages) {
       benchmark::RegisterBenchmark(std::string(stage.name).append(size).c_str(), stage.run, source)
           ->Unit(benchmark::kMillisecond)

@@ -1,8 +1,8 @@
 #pragma once
 
-// Threads whose stack size is chosen, and the room that a memory limit
-// leaves for stacks: used by the parser's large stack and by the batch
-// run's workers alike.
+// The room that a memory limit leaves for stacks, which the parser's large
+// stack and the batch run's workers share, and threads whose stack size is
+// chosen, which the batch run starts.
 
 #include <pthread.h>
 

@@ -1,20 +1,15 @@
 #include "syntax/large_stack.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <system_error>
 #include <utility>
 
 #include "source/thread_with_stack.h"
@@ -34,15 +29,42 @@ namespace {
 #endif
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define DECLSIFT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DECLSIFT_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef DECLSIFT_ADDRESS_SANITIZER
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+// AddressSanitizer is told of each switch between stacks, so that it knows
+// which stack a throw unwinds and which one its fake frames belong to.
+namespace sanitizer {
+#ifdef DECLSIFT_ADDRESS_SANITIZER
+void startSwitch(void** fakeStackSave, const void* bottom, std::size_t bytes) {
+  __sanitizer_start_switch_fiber(fakeStackSave, bottom, bytes);
+}
+void finishSwitch(void* fakeStackSave, const void** oldBottom, std::size_t* oldBytes) {
+  __sanitizer_finish_switch_fiber(fakeStackSave, oldBottom, oldBytes);
+}
+#else
+void startSwitch(void**, const void*, std::size_t) {}
+void finishSwitch(void*, const void**, std::size_t*) {}
+#endif
+}  // namespace sanitizer
+
 // Sanitizers make every frame several times larger.
 #ifdef DECLSIFT_SANITIZED
 constexpr std::size_t kStackBytes = std::size_t{8} << 30;
 #else
 constexpr std::size_t kStackBytes = std::size_t{1} << 30;
 #endif
-// A thread's stack is reserved whole when the thread is made, so even a
-// small one is certain where the calling thread's might not be (see
-// stackLeft).
+// The switched stack is reserved whole, so even a small one is certain
+// where the calling thread's might not be (see stackLeft).
 constexpr std::size_t kSmallestStackBytes = std::size_t{1} << 20;
 
 // Stack the parser may use per input byte. The deepest shapes (nested
@@ -59,6 +81,10 @@ constexpr std::size_t kStackBytesPerInputByte = 4096;
 constexpr std::size_t kStackReserve = std::size_t{512} << 10;
 
 using source::memoryLimit;
+
+// While a task runs on the calling thread's switched stack (see
+// SwitchedStack): that stack's lowest usable address; 0 otherwise.
+thread_local std::uintptr_t switchedStackBottom = 0;
 
 // Where the calling thread's stack ends. A thread's stack never moves, so
 // it is looked up once per thread: the look-up costs several system calls,
@@ -96,6 +122,7 @@ const ThisThreadStack& thisThreadStack() {
 std::size_t stackLeft() {
   char marker;
   auto here = reinterpret_cast<std::uintptr_t>(&marker);
+  if (switchedStackBottom != 0) return here > switchedStackBottom ? here - switchedStackBottom : 0;
   const ThisThreadStack& stack = thisThreadStack();
   if (stack.isMain) {
     // The main thread's stack grows on demand up to its resource limit.
@@ -116,8 +143,8 @@ std::size_t stackLeft() {
   return stack.bottom != 0 && here > stack.bottom ? here - stack.bottom : 0;
 }
 
-// Even under the tightest limit a thread gets the smallest stack, which is
-// certain, before the calling thread's is tried.
+// Even under the tightest limit the switched stack is the smallest stack,
+// which is certain, before the calling thread's is tried.
 std::size_t largestStackBytes() {
   return std::max(source::stackBytesWithinLimit(kStackBytes, 1), kSmallestStackBytes);
 }
@@ -143,8 +170,10 @@ constexpr std::size_t kReleaseAfterInputBytes = std::size_t{64} << 10;
 // A deep parse commits the stack it touched; a thread that goes on keeps
 // no more of it than the frames it is in, so that memory goes back once the
 // task is over, as it would when a thread of its own ended. The main
-// thread's stack is left as it is.
+// thread's stack is left as it is, and so is the switched stack under a
+// task that runs on it: that one is given back whole when its task ends.
 void releaseUsedStack() {
+  if (switchedStackBottom != 0) return;
   const std::uintptr_t bottom = thisThreadStack().bottom;
   if (bottom == 0) return;
   char marker;
@@ -165,92 +194,123 @@ void runAndRelease(std::size_t inputBytes, const std::function<void()>& task) {
   task();
 }
 
-// A thread with a large stack that runs the tasks of one calling thread,
-// one at a time, kept for as long as the caller lives: starting a thread
-// with a large reserved stack costs as much as parsing a small file, and
-// callers such as a binding's threads describe many files each.
-class StackThread {
+// Calls `function(argument)` with the stack pointer at `top`, which is
+// 16-byte aligned, and returns with the caller's stack pointer back. Only
+// the stack pointer moves: the call's frames begin a stack of their own,
+// which nothing unwinds out of, so `function` lets no exception out. The C
+// library's context switches would do as much, with a system call for the
+// signal mask each way, and AddressSanitizer warns of them on standard
+// error, which the programs keep silent.
+[[gnu::noinline]] void callOnStack(void (*function)(void*), void* argument, std::uintptr_t top) {
+  asm volatile(
+      "mov %%rsp, %%rbx\n\t"
+      "mov %[top], %%rsp\n\t"
+      "call *%[function]\n\t"
+      "mov %%rbx, %%rsp"
+      : "+D"(argument), [function] "+r"(function), [top] "+r"(top)
+      :
+      : "rax", "rbx", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "xmm0", "xmm1", "xmm2",
+        "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12",
+        "xmm13", "xmm14", "xmm15", "cc", "memory");
+}
+
+// A large stack of the calling thread's own, which it switches to for a
+// task and back from when the task ends. The task runs on the calling
+// thread itself: handing it to another thread and back would cost two
+// wake-ups, which on a virtual machine whose idle CPUs sleep take tens of
+// microseconds each, about as long as parsing a file of ten kilobytes, and
+// the task would meet caches that the caller had not warmed. Reserving the
+// stack costs a system call or two, so each calling thread keeps its own
+// for its life. A child process after fork() has a copy of the forking
+// thread's, which serves it as well.
+class SwitchedStack {
  public:
-  // The calling thread's own, started on first use; nullptr when no such
-  // thread can be made. A child process after fork() does not have the
-  // parent's thread, so it starts one of its own. A thread started under
-  // another memory limit is replaced: its stack, reserved for the old
-  // limit, could leave a lowered one no room for the heap, and a raised
-  // limit gives a new thread a deeper stack.
-  static StackThread* forThisThread() {
-    thread_local std::unique_ptr<StackThread> current;
-    if (current && current->owner_ != ::getpid()) {
-      // Its thread does not exist here, and its lock may be held by it.
-      static_cast<void>(current.release());
-    }
-    if (current && current->wantedStackBytes_ != largestStackBytes()) current.reset();
-    if (!current) {
-      auto made = std::make_unique<StackThread>();
-      try {
-        made->thread_.emplace(made->wantedStackBytes_, kSmallestStackBytes,
-                              [stackThread = made.get()] { stackThread->serveTasks(); });
-        current = std::move(made);
-      } catch (const std::system_error&) {
-        // No thread: the caller runs the task itself.
-      }
-    }
+  // The calling thread's own, reserved on first use; nullptr when none can
+  // be reserved. One reserved under another memory limit is replaced: its
+  // reservation, made for the old limit, could leave a lowered one no room
+  // for the heap, and a raised limit gives a new one more depth.
+  static SwitchedStack* forThisThread() {
+    thread_local std::unique_ptr<SwitchedStack> current;
+    if (current && current->wantedBytes_ != largestStackBytes()) current.reset();
+    if (!current) current = reserve(largestStackBytes());
     return current.get();
   }
 
-  StackThread() = default;
-  StackThread(const StackThread&) = delete;
-  StackThread& operator=(const StackThread&) = delete;
-
-  ~StackThread() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-  }
+  SwitchedStack(const SwitchedStack&) = delete;
+  SwitchedStack& operator=(const SwitchedStack&) = delete;
+  ~SwitchedStack() { ::munmap(mapping_, mappingBytes_); }
 
   void run(std::size_t inputBytes, const std::function<void()>& task) {
-    std::unique_lock lock(mutex_);
     task_ = &task;
-    inputBytes_ = inputBytes;
     failure_ = nullptr;
-    wake_.notify_all();
-    wake_.wait(lock, [this] { return task_ == nullptr; });
+    void* callerFakeStack = nullptr;
+    sanitizer::startSwitch(&callerFakeStack, reinterpret_cast<const void*>(bottom_), usableBytes());
+    callOnStack(&SwitchedStack::enter, this, top());
+    sanitizer::finishSwitch(callerFakeStack, nullptr, nullptr);
+    // The whole stack is free again; what a long task committed of it goes
+    // back, as it would when a thread of its own ended.
+    if (inputBytes > kReleaseAfterInputBytes) {
+      ::madvise(reinterpret_cast<void*>(bottom_), usableBytes(), MADV_DONTNEED);
+    }
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
 
  private:
-  void serveTasks() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return task_ != nullptr || stopping_; });
-      if (task_ == nullptr) return;
-      const std::function<void()>& task = *task_;
-      const std::size_t inputBytes = inputBytes_;
-      lock.unlock();
-      std::exception_ptr failure;
-      try {
-        runAndRelease(inputBytes, task);
-      } catch (...) {
-        failure = std::current_exception();
+  // Kept inaccessible below the stack, so that a frame past its floor
+  // faults rather than writing into whatever lies below.
+  static constexpr std::size_t kGuardBytes = std::size_t{64} << 10;
+
+  SwitchedStack(void* mapping, std::size_t mappingBytes, std::size_t wantedBytes)
+      : mapping_(mapping),
+        mappingBytes_(mappingBytes),
+        wantedBytes_(wantedBytes),
+        bottom_(reinterpret_cast<std::uintptr_t>(mapping) + kGuardBytes) {}
+
+  // `wanted` bytes, or where the system grants no reservation that large,
+  // the largest of its halves down to the smallest stack that it grants.
+  static std::unique_ptr<SwitchedStack> reserve(std::size_t wanted) {
+    for (std::size_t bytes = wanted; bytes >= kSmallestStackBytes; bytes /= 2) {
+      void* mapping = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                             -1, 0);
+      if (mapping == MAP_FAILED) continue;
+      if (::mprotect(static_cast<char*>(mapping) + kGuardBytes, bytes - kGuardBytes,
+                     PROT_READ | PROT_WRITE) == 0) {
+        return std::unique_ptr<SwitchedStack>(new SwitchedStack(mapping, bytes, wanted));
       }
-      lock.lock();
-      failure_ = std::move(failure);
-      task_ = nullptr;
-      wake_.notify_all();
+      ::munmap(mapping, bytes);
     }
+    return nullptr;
   }
 
-  const pid_t owner_ = ::getpid();
-  const std::size_t wantedStackBytes_ = largestStackBytes();
-  std::mutex mutex_;
-  std::condition_variable wake_;
+  std::size_t usableBytes() const { return mappingBytes_ - kGuardBytes; }
+  std::uintptr_t top() const { return reinterpret_cast<std::uintptr_t>(mapping_) + mappingBytes_; }
+
+  // The first frame on the stack.
+  static void enter(void* self) {
+    const void* callerBottom = nullptr;
+    std::size_t callerBytes = 0;
+    sanitizer::finishSwitch(nullptr, &callerBottom, &callerBytes);
+    static_cast<SwitchedStack*>(self)->runTask();
+    // This stack's frames end here: each task starts it afresh.
+    sanitizer::startSwitch(nullptr, callerBottom, callerBytes);
+  }
+
+  void runTask() noexcept {
+    switchedStackBottom = bottom_;
+    try {
+      (*task_)();
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+    switchedStackBottom = 0;
+  }
+
+  void* const mapping_;
+  const std::size_t mappingBytes_;
+  const std::size_t wantedBytes_;
+  const std::uintptr_t bottom_;
   const std::function<void()>* task_ = nullptr;
-  std::size_t inputBytes_ = 0;
   std::exception_ptr failure_;
-  bool stopping_ = false;
-  // Last: started once everything above exists, and joined first.
-  std::optional<source::ThreadWithStack> thread_;
 };
 
 }  // namespace
@@ -263,16 +323,18 @@ std::uintptr_t stackFloor() {
 
 void runWithStackFor(std::size_t inputBytes, const std::function<void()>& task) {
   source::claimExceptionStorage();
-  if (fitsOnThisStack(inputBytes)) {
+  // A task that starts another from the switched stack runs it there: that
+  // stack is the largest there is, and the one in use.
+  if (switchedStackBottom != 0 || fitsOnThisStack(inputBytes)) {
     runAndRelease(inputBytes, task);
     return;
   }
-  StackThread* stackThread = StackThread::forThisThread();
-  if (stackThread == nullptr) {
+  SwitchedStack* switchedStack = SwitchedStack::forThisThread();
+  if (switchedStack == nullptr) {
     task();
     return;
   }
-  stackThread->run(inputBytes, task);
+  switchedStack->run(inputBytes, task);
 }
 
 }  // namespace declsift::syntax

@@ -10,20 +10,18 @@ namespace declsift::syntax {
 // syntax the parser accepts. Parsing `inputBytes` bytes can nest no deeper
 // than the input is long, so when the calling thread has room for that, or
 // a stack as large as the large one below, the task runs right here;
-// otherwise it runs on a thread with a large reserved stack (only what is
-// used gets committed, and the stack that a long task used is given back
-// when it ends, on either thread). Starting that thread costs about as
-// much as parsing a small file, which is what most files are, so each
-// calling thread keeps one for its life and hands it one task at a time; a
-// change of the memory limit (source::memoryLimit) replaces it with one
-// whose stack suits the new limit. An exception that leaves `task` is
-// rethrown in the calling thread. Under a memory limit that thread's stack
-// takes at most an eighth of the limit, and the main thread's stack counts
-// as having no room. When no such thread can be made, `task` runs in the
-// calling thread, whose stack may then be too small for the deepest input:
-// see stackFloor. The calling thread's stack is looked up once per thread;
-// the limits only for an input long enough for them to matter, and on the
-// main thread.
+// otherwise the calling thread switches to a large reserved stack of its
+// own for it and back when it ends (only what is used gets committed, and
+// the stack that a long task used is given back when it ends, on either
+// stack). Each calling thread keeps that stack for its life; a change of
+// the memory limit (source::memoryLimit) replaces it with one that suits
+// the new limit. An exception that leaves `task` is rethrown from here.
+// Under a memory limit the large stack takes at most an eighth of the
+// limit, and the main thread's own stack counts as having no room. When no
+// large stack can be reserved, `task` runs on the calling thread's own,
+// which may then be too small for the deepest input: see stackFloor. The
+// calling thread's stack is looked up once per thread; the limits only for
+// an input long enough for them to matter, and on the main thread.
 void runWithStackFor(std::size_t inputBytes, const std::function<void()>& task);
 
 // The lowest address that the calling thread's stack may reach with room

@@ -1,7 +1,7 @@
 // The library's entry points on several threads at once: each call keeps
 // nothing between calls and shares nothing with the others, so every thread
 // gets what one thread alone gets. Under ThreadSanitizer this also checks
-// that the calls share no mutable state, the large-stack threads included.
+// that the calls share no mutable state, the large stacks included.
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,8 @@ std::string manyDeclarations() {
   return source;
 }
 
-// Small files parse on the calling thread; the large one (tens of
-// kilobytes) moves to the calling thread's large-stack thread.
+// Small files parse on the calling thread's own stack; the large one (tens
+// of kilobytes) on the large stack that the calling thread switches to.
 std::vector<Input> inputs() {
   return {
       {"small.go", "package p\n\n// T is a type.\ntype T struct{ A, B int }\n", kSuccess},

@@ -41,7 +41,7 @@ Outcome viaEncodeSource(std::string_view source, const std::string& path) {
 
 // Runs in the child. The records and the document of `many` each need
 // several times the 32 MB that the limit leaves, and far more than the
-// smallest stack of a thread of its own: the parse runs on this thread.
+// stack that the parse gets under it.
 // Reports both outcomes on stderr, where the death test reads them.
 [[noreturn]] void describeUnderLimit(EntryPoint entryPoint) {
   std::string many = "package p\n";

@@ -8,17 +8,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "source/position_table.h"
 #include "source/thread_with_stack.h"
 #include "syntax/error_list.h"
 #include "syntax/large_stack.h"
 #include "syntax/parser.h"
-#include "thread_sanitizer.h"
 
 namespace declsift::syntax {
 namespace {
@@ -52,27 +54,74 @@ TEST(LargeStack, SmallInputStaysOnTheCallingThread) {
   EXPECT_TRUE(same);
 }
 
-pthread_t threadOfLargeTask() {
-  pthread_t runner{};
-  runWithStackFor(1'000'000, [&] { runner = pthread_self(); });
-  return runner;
+// Where a long task's frame lies, and on which thread it runs.
+struct TaskPlace {
+  pthread_t thread{};
+  std::uintptr_t frame = 0;
+};
+
+TaskPlace placeOfLargeTask() {
+  TaskPlace place;
+  runWithStackFor(1'000'000, [&] {
+    place.thread = pthread_self();
+    place.frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  });
+  return place;
 }
 
-// Each calling thread keeps its own stack thread: the second task of a
-// thread reuses it, another caller gets a different one.
-TEST(LargeStack, EachCallerReusesOneStackThread) {
-  const pthread_t first = threadOfLargeTask();
-  EXPECT_FALSE(pthread_equal(first, pthread_self()));
-  EXPECT_TRUE(pthread_equal(first, threadOfLargeTask()));
-  pthread_t other{};
-  std::thread([&] { other = threadOfLargeTask(); }).join();
-  EXPECT_FALSE(pthread_equal(first, other));
+// Whether `address` lies on the calling thread's own stack, which for a
+// thread other than the main one is as large as it was made.
+bool onThisThreadsStack(std::uintptr_t address) {
+  pthread_attr_t attributes;
+  EXPECT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
+  void* lowest = nullptr;
+  std::size_t size = 0;
+  EXPECT_EQ(pthread_attr_getstack(&attributes, &lowest, &size), 0);
+  pthread_attr_destroy(&attributes);
+  const auto bottom = reinterpret_cast<std::uintptr_t>(lowest);
+  return address >= bottom && address < bottom + size;
 }
 
-// The parent's stack thread does not exist in a child after fork().
-TEST(LargeStack, ChildProcessAfterForkGetsAStackThreadOfItsOwn) {
-  if (kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer starts no thread after a threaded fork";
-  threadOfLargeTask();
+// A long task runs on the calling thread, on a stack that is not the
+// thread's own: the same one for each task of that thread, another one for
+// another thread alive beside it.
+TEST(LargeStack, EachCallerRunsLongTasksItselfOnAStackItKeeps) {
+  TaskPlace first, second, other;
+  bool firstOnOwnStack = true;
+  bool firstOnThisThread = false;
+  std::thread([&] {
+    first = placeOfLargeTask();
+    second = placeOfLargeTask();
+    firstOnOwnStack = onThisThreadsStack(first.frame);
+    firstOnThisThread = pthread_equal(first.thread, pthread_self()) != 0;
+    std::thread([&] { other = placeOfLargeTask(); }).join();
+  }).join();
+  EXPECT_TRUE(firstOnThisThread);
+  EXPECT_FALSE(firstOnOwnStack);
+  EXPECT_EQ(first.frame, second.frame);
+  EXPECT_NE(first.frame, other.frame);
+}
+
+// A task on the large stack that starts a long task of its own runs it
+// there, deep and given back as any other, and leaves the rest of the
+// process as it was.
+TEST(LargeStack, ALongTaskInsideALongTaskRunsOnTheSameStack) {
+  auto nested = [] {
+    const std::vector<int> heap(1 << 20, 7);
+    int result = -1;
+    runWithStackFor(1'000'000, [&] {
+      runWithStackFor(1'000'000, [&] { result = descend(100'000); });
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(std::count(heap.begin(), heap.end(), 7), 1 << 20);
+  };
+  nested();
+  std::thread(nested).join();
+}
+
+// A child after fork() has a copy of the forking thread's large stack.
+TEST(LargeStack, ChildProcessAfterForkRunsDeepTasks) {
+  placeOfLargeTask();
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -92,10 +141,10 @@ std::size_t residentBytes() {
   return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// A deep task touches 100 MB of stack; the kept thread must not hold on
-// to it afterwards.
+// A deep task touches 100 MB of stack; the kept stack must not hold on to
+// it afterwards.
 TEST(LargeStack, GivesBackTheStackOfADeepTask) {
-  threadOfLargeTask();
+  placeOfLargeTask();
   const std::size_t before = residentBytes();
   int result = -1;
   runWithStackFor(1'000'000, [&] { result = descend(100'000); });
@@ -139,9 +188,9 @@ std::size_t addressSpaceInUse() {
   return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Runs in the child: a large task without a limit gets a thread whose
-// stack reserves a gigabyte; once a limit below that is set, a task that
-// a fresh thread could run must still run.
+// Runs in the child: a large task without a limit gets a large stack that
+// reserves a gigabyte; once a limit below that is set, a task that a stack
+// reserved afresh could run must still run.
 [[noreturn]] void allocateAfterTheLimitIsLowered() {
   const std::size_t before = addressSpaceInUse();
   runWithStackFor(1'000'000, [] {});
@@ -166,8 +215,8 @@ class IgnoringSink final : public DeclarationSink {
 };
 
 // Files whose whole length is one nesting shape, from small (parsed on the
-// calling thread) to large (parsed on a thread of its own): none may
-// overflow whichever stack it gets.
+// calling thread's own stack) to large (parsed on its large stack): none
+// may overflow whichever stack it gets.
 TEST(LargeStack, DeepestShapesOfEverySizeParse) {
   struct Shape {
     const char* name;
