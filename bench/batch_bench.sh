@@ -7,13 +7,14 @@
 #   N times -j N's;
 # - one declsift process per file, pinned to one core;
 # - find ... -print0 | xargs -0 -n1 -P$(nproc) declsift;
-# - the machine's own ceiling for 8 threads: 8 declsift-batch -j 1
-#   processes at once, each on every 8th file, which share nothing.
+# - 8 declsift-batch -j 1 processes at once, each on every 8th file, which
+#   share nothing.
 # On COPIES (default 4) copies of the tree (cp -al into a temporary
 # directory): -j 1 and -j 8, and their efficiency. Peak memory on all cores
 # on the tree, on COPIES and on 16 copies of it. The library's own time for
 # the tree held in memory (bench/declsift_tree_time: encodeSource on every
-# file, one thread) against -j 1.
+# file, one thread) against -j 1, and the machine's ceiling for that work:
+# 8 copies of it at once against one alone.
 # On a generated tree of SMALL_FILES (default 200,000) tiny files: the walk
 # alone (--list) against find -name '*.go', and a whole run. Peak memory
 # of the runs on all cores, from GNU time, as the median of at least 5
@@ -123,6 +124,17 @@ done
 j1_again=$(best "$batch" --all -j 1 "$go_src")
 printf 'encodeSource on the tree in memory, one thread: %s s; -j 1 now %s s, ratio %s\n' \
   "$library" "$j1_again" "$(ratio "$j1_again" "$library")"
+
+# The machine's ceiling for the work itself: 8 copies of that pass at once,
+# each on a thread of its own and sharing nothing, against one alone just
+# before; each copy's best of RUNS passes, and the median of the 8.
+library_best() { "$tree_time" "$work/list" "$runs" | sed 's/.*"encode_source":\([0-9.]*\).*/\1/'; }
+alone=$(library_best)
+for index in 0 1 2 3 4 5 6 7; do library_best >"$work/copy$index" & done
+wait
+together=$(sort -n "$work"/copy? | awk '{ best[NR] = $1 } END { print (best[4] + best[5]) / 2 }')
+printf '8 copies of it at once: %.3f s each (median), against %s s alone: %.0f %% of its speed\n' \
+  "$together" "$alone" "$(awk -v a="$alone" -v b="$together" 'BEGIN { print 100 * a / b }')"
 
 copies_dir=$work/copies
 mkdir "$copies_dir"
