@@ -231,8 +231,9 @@ class SwitchedStack {
   // for the heap, and a raised limit gives a new one more depth.
   static SwitchedStack* forThisThread() {
     thread_local std::unique_ptr<SwitchedStack> current;
-    if (current && current->wantedBytes_ != largestStackBytes()) current.reset();
-    if (!current) current = reserve(largestStackBytes());
+    const std::size_t wanted = largestStackBytes();
+    if (current && current->wantedBytes_ != wanted) current.reset();
+    if (!current) current = reserve(wanted);
     return current.get();
   }
 
